@@ -1,0 +1,2 @@
+// Placeholder until this page's controller lands.
+document.body.dataset.page = 'settings';

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace mochi {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+// Unicode White_Space.
+bool is_white_space(std::uint32_t code);
+
+// The character starting at `at` in valid UTF-8 text; `at` moves past it.
+std::uint32_t next_char(std::string_view text, std::size_t& at);
+
+// The character ending just before `end` in valid UTF-8 text; `end` moves to its start.
+std::uint32_t previous_char(std::string_view text, std::size_t& end);
+
+// True when the text holds a character that is not Unicode white space.
+bool has_visible_char(std::string_view text);
+
+} // namespace mochi

@@ -1,0 +1,27 @@
+// The record the relay sends for one agent hook event, and its wire line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mochi {
+
+struct HookMessage {
+    std::string agent;
+    std::optional<std::string> detail;
+    std::optional<std::string> project;
+    std::string session;
+    std::string signal;
+    std::optional<std::string> title;
+    std::string token;
+};
+
+// Compact JSON, members in name order, then one line feed.
+std::string wire_line(const HookMessage& message);
+
+// Appends `text` as a JSON string token: quote, backslash and control characters escaped,
+// everything else (non-ASCII included) as UTF-8.
+void append_json_string(std::string& out, std::string_view text);
+
+} // namespace mochi

@@ -1,0 +1,259 @@
+#include "hook/json_scan.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace mochi {
+namespace {
+
+class Scanner {
+  public:
+    explicit Scanner(std::string_view text) : m_p(text.data()), m_end(text.data() + text.size()) {}
+
+    void skip_space() {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+    }
+    bool at_end() const { return m_p >= m_end; }
+    char peek() const { return m_p < m_end ? *m_p : '\0'; }
+    bool eat(char c) {
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    // A string token; decodes it into `out` when `out` is given. The opening quote is next.
+    bool string(std::string* out) {
+        if (!eat('"')) return false;
+        for (;;) {
+            const char* run = m_p;
+            skip_plain();
+            if (out) out->append(run, static_cast<std::size_t>(m_p - run));
+            if (m_p >= m_end) return false;
+            unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20) return false;
+            ++m_p; // backslash
+            if (!escape(out)) return false;
+        }
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(m_end - m_p) < word.size() || std::memcmp(m_p, word.data(), word.size()))
+            return false;
+        m_p += word.size();
+        return true;
+    }
+
+    bool number() {
+        eat('-');
+        if (eat('0')) {
+        } else if (!digits()) {
+            return false;
+        }
+        if (eat('.') && !digits()) return false;
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (!eat('+')) eat('-');
+            if (!digits()) return false;
+        }
+        return true;
+    }
+
+  private:
+    bool digits() {
+        const char* start = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
+        return m_p > start;
+    }
+
+    // Skips bytes that need no attention inside a string, eight at a time where it can.
+    void skip_plain() {
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        while (m_end - m_p >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, m_p, 8);
+            std::uint64_t quote = v ^ (ones * '"'), slash = v ^ (ones * '\\');
+            std::uint64_t hit = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((v - ones * 0x20) & ~v);
+            if (hit & highs) break;
+            m_p += 8;
+        }
+        while (m_p < m_end) {
+            unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"' || c == '\\' || c < 0x20) return;
+            ++m_p;
+        }
+    }
+
+    bool hex4(unsigned& value) {
+        if (m_end - m_p < 4) return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            char c = *m_p++;
+            value <<= 4;
+            if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
+            else return false;
+        }
+        return true;
+    }
+
+    bool escape(std::string* out) {
+        if (m_p >= m_end) return false;
+        char c = *m_p++;
+        char plain;
+        switch (c) {
+        case '"': plain = '"'; break;
+        case '\\': plain = '\\'; break;
+        case '/': plain = '/'; break;
+        case 'b': plain = '\b'; break;
+        case 'f': plain = '\f'; break;
+        case 'n': plain = '\n'; break;
+        case 'r': plain = '\r'; break;
+        case 't': plain = '\t'; break;
+        case 'u': return unicode_escape(out);
+        default: return false;
+        }
+        if (out) out->push_back(plain);
+        return true;
+    }
+
+    // Lone surrogates are refused: they cannot be written as UTF-8.
+    bool unicode_escape(std::string* out) {
+        unsigned code;
+        if (!hex4(code)) return false;
+        if (code >= 0xDC00 && code <= 0xDFFF) return false;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low;
+            if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (out) append_utf8(*out, code);
+        return true;
+    }
+
+    static void append_utf8(std::string& out, unsigned code) {
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+
+    const char* m_p;
+    const char* m_end;
+};
+
+// Any value, nested to any depth without recursion: `open` holds the containers still open.
+bool skip_value(Scanner& s) {
+    std::vector<char> open;
+    for (;;) {
+        s.skip_space();
+        char c = s.peek();
+        bool scalar_ok;
+        if (c == '{' || c == '[') {
+            s.eat(c);
+            s.skip_space();
+            char close = c == '{' ? '}' : ']';
+            if (s.eat(close)) {
+                scalar_ok = true;
+            } else {
+                open.push_back(close);
+                if (close == '}') {
+                    if (!s.string(nullptr)) return false;
+                    s.skip_space();
+                    if (!s.eat(':')) return false;
+                }
+                continue;
+            }
+        } else if (c == '"') {
+            scalar_ok = s.string(nullptr);
+        } else if (c == 't') {
+            scalar_ok = s.literal("true");
+        } else if (c == 'f') {
+            scalar_ok = s.literal("false");
+        } else if (c == 'n') {
+            scalar_ok = s.literal("null");
+        } else {
+            scalar_ok = s.number();
+        }
+        if (!scalar_ok) return false;
+        // A value is complete: close containers or move to the next element.
+        for (;;) {
+            if (open.empty()) return true;
+            s.skip_space();
+            if (s.eat(open.back())) {
+                open.pop_back();
+                continue;
+            }
+            if (!s.eat(',')) return false;
+            if (open.back() == '}') {
+                s.skip_space();
+                if (!s.string(nullptr)) return false;
+                s.skip_space();
+                if (!s.eat(':')) return false;
+            }
+            break;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<ScannedObject> scan_object(std::string_view text, std::span<const std::string_view> wanted) {
+    Scanner s(text);
+    ScannedObject result;
+    result.strings.resize(wanted.size());
+    s.skip_space();
+    if (!s.eat('{')) return std::nullopt;
+    s.skip_space();
+    if (!s.eat('}')) {
+        std::string key;
+        for (;;) {
+            s.skip_space();
+            key.clear();
+            if (!s.string(&key)) return std::nullopt;
+            s.skip_space();
+            if (!s.eat(':')) return std::nullopt;
+            s.skip_space();
+            std::size_t slot = wanted.size();
+            for (std::size_t i = 0; i < wanted.size(); ++i)
+                if (wanted[i] == key) slot = i;
+            if (slot < wanted.size()) {
+                if (s.peek() == '"') {
+                    std::string value;
+                    if (!s.string(&value)) return std::nullopt;
+                    result.strings[slot] = std::move(value);
+                } else {
+                    if (!skip_value(s)) return std::nullopt;
+                    result.strings[slot].reset();
+                }
+            } else if (!skip_value(s)) {
+                return std::nullopt;
+            }
+            s.skip_space();
+            if (s.eat('}')) break;
+            if (!s.eat(',')) return std::nullopt;
+        }
+    }
+    s.skip_space();
+    if (!s.at_end()) return std::nullopt;
+    return result;
+}
+
+} // namespace mochi

@@ -1,0 +1,24 @@
+// A validating JSON reader that builds no tree: it checks a whole document and keeps only the
+// string values of a few named members of the top-level object. The relay needs six members of
+// payloads up to 8 MiB and one member of transcript lines; a tree would cost more than the rest.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mochi {
+
+struct ScannedObject {
+    // One entry per wanted name, in the order asked. A member that is absent or not a string is
+    // empty; when a name repeats, the last occurrence wins.
+    std::vector<std::optional<std::string>> strings;
+};
+
+// Empty when `text` is not one complete JSON value or that value is not an object.
+// `text` must already be valid UTF-8.
+std::optional<ScannedObject> scan_object(std::string_view text, std::span<const std::string_view> wanted);
+
+} // namespace mochi

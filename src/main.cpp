@@ -1,0 +1,59 @@
+// `mochi`: the one executable the agents' hooks call. It only picks a role: the relay and the
+// self-test run here; the desktop role lives in the sibling `mochi-desktop`, which links the GUI
+// libraries this process must not pay for.
+#include "agents/link_self_test.h"
+#include "hook/process_start.h"
+#include "hook/relay.h"
+#include "hook/role.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string own_executable_path(const char* fallback) {
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return fallback ? fallback : "";
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+[[noreturn]] void start_desktop(const char* argv0) {
+    // The desktop executable gets our path: hook commands, the hook refresh and a restart name `mochi`.
+    std::string self = own_executable_path(argv0);
+    std::string desktop = self.substr(0, self.rfind('/') + 1) + "mochi-desktop";
+    char* args[] = {desktop.data(), self.data(), nullptr};
+    ::execv(desktop.c_str(), args);
+    std::string message = "모찌를 시작하지 못했다: " + desktop + ": " + std::strerror(errno) + "\n";
+    (void)!::write(STDERR_FILENO, message.data(), message.size());
+    ::_exit(101);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    mochi::prepare_process();
+    std::vector<std::string_view> args(argv, argv + argc);
+    const mochi::Role role = mochi::choose_role(args);
+    switch (role.kind) {
+    case mochi::RoleKind::Nothing:
+        return 0;
+    case mochi::RoleKind::Relay:
+        mochi::run_relay(role.agent, role.event);
+        return 0;
+    case mochi::RoleKind::LinkSelfTest: {
+        int status = mochi::run_link_self_test(role.folder);
+        std::fflush(stdout);
+        return status;
+    }
+    case mochi::RoleKind::Desktop:
+        break;
+    }
+    start_desktop(argc > 0 ? argv[0] : nullptr);
+}
