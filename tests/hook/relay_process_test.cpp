@@ -1,0 +1,297 @@
+// The real `mochi --mochi-hook ...` process against a loopback listener in a temporary home.
+#include "core/file_io.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kTestdata = MOCHI_TESTDATA;
+constexpr const char* kToken = "0123456789abcdef";
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct RelayRun {
+    int status = -1;
+    std::string output; // standard output and error together
+    double seconds = 0;
+};
+
+enum class Stdin { Pipe, Closed };
+
+class RelayProcess : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::signal(SIGPIPE, SIG_IGN);
+        char folder[] = "/tmp/mochi-relay-XXXXXX";
+        ASSERT_TRUE(mkdtemp(folder));
+        m_home = folder;
+        ASSERT_TRUE(mochi::make_folders(data_folder()));
+        m_listener.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(m_listener.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(m_listener.fd, 16), 0);
+        socklen_t size = sizeof address;
+        ::getsockname(m_listener.fd, reinterpret_cast<sockaddr*>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        write_hook_port(std::to_string(m_port) + " " + kToken + "\n");
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_home + "'").c_str()); }
+
+    std::string data_folder() const { return m_home + "/.local/share/com.lanternmill.mochi"; }
+    void write_hook_port(const std::string& text) { std::ofstream(data_folder() + "/hook-port") << text; }
+
+    RelayRun relay(std::vector<std::string> args, const std::string& input, Stdin mode = Stdin::Pipe) {
+        int in[2], out[2];
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        auto start = std::chrono::steady_clock::now();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (mode == Stdin::Closed)
+                ::close(0);
+            else
+                ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);
+            ::setenv("HOME", m_home.c_str(), 1);
+            ::unsetenv("XDG_DATA_HOME");
+            std::vector<char*> argv{const_cast<char*>(MOCHI_EXE)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(MOCHI_EXE, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        std::thread feeder([fd = in[1], &input] {
+            std::size_t sent = 0;
+            while (sent < input.size()) {
+                ssize_t n = ::write(fd, input.data() + sent, input.size() - sent);
+                if (n <= 0) break; // the relay stops reading at its limit
+                sent += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+        RelayRun run;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        feeder.join();
+        return run;
+    }
+
+    // The line the relay sent, or nothing when no connection is waiting.
+    std::optional<std::string> received() {
+        pollfd waiting{m_listener.fd, POLLIN, 0};
+        if (::poll(&waiting, 1, 100) != 1) return std::nullopt;
+        Fd peer(::accept(m_listener.fd, nullptr, nullptr));
+        std::string line;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(peer.fd, buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<std::size_t>(n));
+        return line;
+    }
+
+    std::string payload(const std::string& name) {
+        auto text = mochi::read_file(kTestdata + "/payloads/" + name);
+        EXPECT_TRUE(text) << name;
+        return text ? *text : "";
+    }
+
+    std::string m_home;
+    Fd m_listener;
+    int m_port = 0;
+};
+
+std::string line(const char* agent, const char* detail, const char* project, const char* session, const char* signal,
+                 const char* title) {
+    auto field = [](const char* v) { return v ? "\"" + std::string(v) + "\"" : std::string("null"); };
+    return std::string("{\"agent\":\"") + agent + "\",\"detail\":" + field(detail) + ",\"project\":" + field(project) +
+           ",\"session\":\"" + session + "\",\"signal\":\"" + signal + "\",\"title\":" + field(title) +
+           ",\"token\":\"" + kToken + "\"}\n";
+}
+
+TEST_F(RelayProcess, RealClaudePayloads) {
+    struct Case {
+        const char* file;
+        const char* event;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"claude-UserPromptSubmit.json", "start", line("claude", nullptr, "...", "abc123", "start", nullptr)},
+        {"claude-Stop.json", "stop", line("claude", nullptr, "...", "abc123", "done", nullptr)},
+        {"claude-StopFailure.json", "error", line("claude", "rate_limit", "...", "abc123", "error", nullptr)},
+        {"claude-Notification.json", "notify", line("claude", nullptr, "...", "abc123", "permission", nullptr)},
+        {"claude-PermissionRequest.json", "permission",
+         line("claude", nullptr, "...", "abc123", "permission", nullptr)},
+    };
+    for (const auto& c : cases) {
+        RelayRun run = relay({"--mochi-hook", "claude", c.event}, payload(c.file));
+        EXPECT_EQ(run.status, 0) << c.file;
+        EXPECT_EQ(run.output, "") << c.file;
+        EXPECT_EQ(received(), c.want) << c.file;
+    }
+}
+
+TEST_F(RelayProcess, RealCodexStopCapture) {
+    // The captured Codex Stop payload inside the integration notes, values elided with "…".
+    std::string notes = payload("codex-Stop.captured-elided.wmux-README.txt");
+    std::size_t start = notes.find("{\"session_id\"");
+    std::size_t end = notes.find('}', start);
+    ASSERT_NE(start, std::string::npos);
+    RelayRun run = relay({"--mochi-hook", "codex", "stop"}, notes.substr(start, end - start + 1));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(received(), line("codex", nullptr, "D:\\\\wmux", "01a0582a-…", "done", nullptr));
+}
+
+TEST_F(RelayProcess, ClaudeTitleFromTranscript) {
+    const std::string transcript = m_home + "/t.jsonl";
+    std::ofstream(transcript) << "{\"type\":\"user\"}\n"
+                              << R"({"type":"custom-title","customTitle":"모찌 \"pet\"","sessionId":"s"})" << "\n";
+    const std::string input = R"({"session_id":"s","cwd":"/w/pet","transcript_path":")" + transcript + "\"}";
+    relay({"--mochi-hook", "claude", "start"}, input);
+    EXPECT_EQ(received(), line("claude", nullptr, "pet", "s", "start", "모찌 \\\"pet\\\""));
+    relay({"--mochi-hook", "codex", "start"}, input);
+    EXPECT_EQ(received(), line("codex", nullptr, "pet", "s", "start", nullptr));
+}
+
+TEST_F(RelayProcess, OddInputStillSendsStart) {
+    const std::string empty_start = line("claude", nullptr, nullptr, "", "start", nullptr);
+    struct Case {
+        const char* name;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"array", "[{\"session_id\":\"s\"}]"},
+        {"invalid UTF-8", "{\"session_id\":\"s\xc3\x28\"}"},
+        {"not JSON", "session_id=s"},
+    };
+    for (const auto& c : cases) {
+        RelayRun run = relay({"--mochi-hook", "claude", "start"}, c.input);
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.output, "") << c.name;
+        EXPECT_EQ(received(), empty_start) << c.name;
+    }
+    RelayRun closed = relay({"--mochi-hook", "claude", "start", "extra"}, "", Stdin::Closed);
+    EXPECT_EQ(closed.status, 0);
+    EXPECT_EQ(received(), empty_start);
+}
+
+TEST_F(RelayProcess, InputLimitIsEightMebibytes) {
+    const std::size_t limit = 8u << 20;
+    auto padded = [](std::size_t size) {
+        std::string head = "{\"session_id\":\"big\",\"pad\":\"";
+        std::string tail = "\"}";
+        return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+    };
+    relay({"--mochi-hook", "claude", "start"}, padded(limit));
+    EXPECT_EQ(received(), line("claude", nullptr, nullptr, "big", "start", nullptr));
+    RelayRun over = relay({"--mochi-hook", "claude", "start"}, padded(limit + 1));
+    EXPECT_EQ(over.status, 0);
+    EXPECT_EQ(received(), line("claude", nullptr, nullptr, "", "start", nullptr));
+}
+
+TEST_F(RelayProcess, NothingSent) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"unknown event word", {"--mochi-hook", "claude", "resume"}, "{}"},
+        {"unknown notification", {"--mochi-hook", "claude", "notify"}, R"({"notification_type":"idle_prompt"})"},
+        {"agent only", {"--mochi-hook", "claude"}, "{}"},
+        {"option alone", {"--mochi-hook"}, "{}"},
+    };
+    for (const auto& c : cases) {
+        RelayRun run = relay(c.args, c.input);
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.output, "") << c.name;
+        EXPECT_EQ(received(), std::nullopt) << c.name;
+    }
+}
+
+TEST_F(RelayProcess, BadHookPortFiles) {
+    const char* files[] = {"", "only-a-port", std::to_string(m_port).c_str(), "70000 tok", "-1 tok"};
+    std::vector<std::string> texts(std::begin(files), std::end(files));
+    texts.push_back(std::to_string(m_port) + "\xff tok");
+    for (const auto& text : texts) {
+        write_hook_port(text);
+        RelayRun run = relay({"--mochi-hook", "claude", "start"}, "{}");
+        EXPECT_EQ(run.status, 0) << text;
+        EXPECT_EQ(run.output, "") << text;
+        EXPECT_EQ(received(), std::nullopt) << text;
+    }
+    ::unlink((data_folder() + "/hook-port").c_str());
+    EXPECT_EQ(relay({"--mochi-hook", "claude", "start"}, "{}").status, 0);
+    write_hook_port("+000" + std::to_string(m_port) + "\ttok\n");
+    relay({"--mochi-hook", "claude", "start"}, "{}");
+    auto got = received();
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->find("\"token\":\"tok\""), std::string::npos);
+}
+
+TEST_F(RelayProcess, NoListenerEndsAtOnce) {
+    ::close(m_listener.fd);
+    m_listener.fd = -1;
+    RelayRun run = relay({"--mochi-hook", "claude", "start"}, "{}");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_LT(run.seconds, 0.3);
+}
+
+TEST_F(RelayProcess, UnansweredConnectGivesUpAfter400ms) {
+    // A listener whose accept queue is full: the kernel drops further handshakes unanswered.
+    Fd full(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(full.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(full.fd, 0), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(full.fd, reinterpret_cast<sockaddr*>(&address), &size);
+    std::vector<std::unique_ptr<Fd>> fillers;
+    for (int i = 0; i < 4; ++i) {
+        auto filler = std::make_unique<Fd>(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(filler->fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(std::move(filler));
+    }
+    write_hook_port(std::to_string(ntohs(address.sin_port)) + " tok\n");
+    RelayRun run = relay({"--mochi-hook", "claude", "start"}, "{}");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_GE(run.seconds, 0.35);
+    EXPECT_LT(run.seconds, 0.45);
+}
+
+} // namespace
