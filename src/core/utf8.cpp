@@ -1,5 +1,6 @@
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -9,7 +10,13 @@ bool is_valid_utf8(std::string_view text) {
     auto p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
     while (p < end) {
-        // Most input (JSON payloads, transcripts) is ASCII: check eight bytes at a time.
+        // Most input (JSON payloads, transcripts) is ASCII: check 32 bytes at a time.
+        while (end - p >= 32) {
+            std::uint64_t w[4];
+            std::memcpy(w, p, 32);
+            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
+            p += 32;
+        }
         while (end - p >= 8) {
             std::uint64_t chunk;
             std::memcpy(&chunk, p, 8);
@@ -44,6 +51,45 @@ bool is_valid_utf8(std::string_view text) {
         p += len;
     }
     return true;
+}
+
+namespace {
+
+// Length a lead byte announces; 1 for bytes that cannot start a sequence (validation refuses those).
+std::size_t sequence_length(unsigned char lead) {
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+}
+
+// Bytes at the end of `piece` that start a character the piece does not finish.
+std::size_t unfinished_tail(std::string_view piece) {
+    for (std::size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
+        auto c = static_cast<unsigned char>(piece[piece.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        return sequence_length(c) > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool Utf8Stream::feed(std::string_view piece) {
+    if (!m_ok) return false;
+    if (m_carry_size > 0) {
+        std::size_t need = sequence_length(m_carry[0]) - m_carry_size;
+        std::size_t take = std::min(need, piece.size());
+        std::memcpy(m_carry + m_carry_size, piece.data(), take);
+        m_carry_size += take;
+        piece.remove_prefix(take);
+        if (take < need) return true;
+        m_ok = is_valid_utf8(std::string_view(reinterpret_cast<const char*>(m_carry), m_carry_size));
+        m_carry_size = 0;
+        if (!m_ok) return false;
+    }
+    std::size_t tail = unfinished_tail(piece);
+    m_ok = is_valid_utf8(piece.substr(0, piece.size() - tail));
+    std::memcpy(m_carry, piece.data() + piece.size() - tail, tail);
+    m_carry_size = tail;
+    return m_ok;
 }
 
 bool is_white_space(std::uint32_t c) {

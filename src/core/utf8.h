@@ -9,6 +9,20 @@ namespace mochi {
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
+// Validates UTF-8 that arrives in pieces: a character may be split across two pieces.
+class Utf8Stream {
+  public:
+    // False as soon as the bytes so far cannot be UTF-8.
+    bool feed(std::string_view piece);
+    // True when everything fed was valid and no character is left unfinished.
+    bool finish() const { return m_ok && m_carry_size == 0; }
+
+  private:
+    unsigned char m_carry[4] = {};
+    std::size_t m_carry_size = 0;
+    bool m_ok = true;
+};
+
 // Unicode White_Space.
 bool is_white_space(std::uint32_t code);
 

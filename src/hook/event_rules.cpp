@@ -8,12 +8,13 @@
 
 namespace mochi {
 
-HookPayload parse_payload(std::string_view text) {
-    static constexpr std::array<std::string_view, 7> names = {
-        "session_id", "cwd", "last_assistant_message", "error_type", "error", "notification_type",
-        "transcript_path"};
+namespace {
+
+constexpr std::array<std::string_view, 7> kMemberNames = {
+    "session_id", "cwd", "last_assistant_message", "error_type", "error", "notification_type", "transcript_path"};
+
+HookPayload payload_from(std::optional<ScannedObject> scanned) {
     HookPayload payload;
-    auto scanned = scan_object(text, names);
     if (!scanned) return payload;
     auto& s = scanned->strings;
     payload.session_id = std::move(s[0]);
@@ -24,6 +25,14 @@ HookPayload parse_payload(std::string_view text) {
     payload.notification_type = std::move(s[5]);
     payload.transcript_path = std::move(s[6]);
     return payload;
+}
+
+} // namespace
+
+HookPayload parse_payload(std::string_view text) { return payload_from(scan_object(text, kMemberNames)); }
+
+HookPayload parse_payload_stream(const JsonRefill& refill) {
+    return payload_from(scan_object_stream({}, &refill, kMemberNames));
 }
 
 std::optional<std::string_view> event_signal(std::string_view event, const HookPayload& payload) {

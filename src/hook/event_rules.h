@@ -1,6 +1,8 @@
 // How one hook payload becomes the parts of a HookMessage.
 #pragma once
 
+#include "hook/json_scan.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ struct HookPayload {
 
 // Empty for text that is not a JSON object: every member then counts as absent.
 HookPayload parse_payload(std::string_view text);
+
+// The same for a payload read in pieces (see scan_object_stream).
+HookPayload parse_payload_stream(const JsonRefill& refill);
 
 // The signal for an event word, or nothing when no message is to be sent.
 std::optional<std::string_view> event_signal(std::string_view event, const HookPayload& payload);

@@ -8,15 +8,26 @@ namespace {
 
 class Scanner {
   public:
-    explicit Scanner(std::string_view text) : m_p(text.data()), m_end(text.data() + text.size()) {}
+    Scanner(std::string_view text, const JsonRefill* refill)
+        : m_p(text.data()), m_end(text.data() + text.size()), m_refill(refill) {}
+
+    // True when a byte is available, asking the source for more when the window is used up.
+    bool more() {
+        if (m_p < m_end) return true;
+        if (!m_refill || !*m_refill) return false;
+        std::string_view next = (*m_refill)();
+        m_p = next.data();
+        m_end = next.data() + next.size();
+        return m_p < m_end;
+    }
 
     void skip_space() {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+        while (more() && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
     }
-    bool at_end() const { return m_p >= m_end; }
-    char peek() const { return m_p < m_end ? *m_p : '\0'; }
+    bool at_end() { return !more(); }
+    char peek() { return more() ? *m_p : '\0'; }
     bool eat(char c) {
-        if (m_p < m_end && *m_p == c) {
+        if (more() && *m_p == c) {
             ++m_p;
             return true;
         }
@@ -30,7 +41,10 @@ class Scanner {
             const char* run = m_p;
             skip_plain();
             if (out) out->append(run, static_cast<std::size_t>(m_p - run));
-            if (m_p >= m_end) return false;
+            if (m_p == m_end) {
+                if (!more()) return false;
+                continue; // the window ended inside plain text
+            }
             unsigned char c = static_cast<unsigned char>(*m_p);
             if (c == '"') {
                 ++m_p;
@@ -43,9 +57,8 @@ class Scanner {
     }
 
     bool literal(std::string_view word) {
-        if (static_cast<std::size_t>(m_end - m_p) < word.size() || std::memcmp(m_p, word.data(), word.size()))
-            return false;
-        m_p += word.size();
+        for (char c : word)
+            if (!eat(c)) return false;
         return true;
     }
 
@@ -56,7 +69,7 @@ class Scanner {
             return false;
         }
         if (eat('.') && !digits()) return false;
-        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+        if (more() && (*m_p == 'e' || *m_p == 'E')) {
             ++m_p;
             if (!eat('+')) eat('-');
             if (!digits()) return false;
@@ -66,9 +79,12 @@ class Scanner {
 
   private:
     bool digits() {
-        const char* start = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
-        return m_p > start;
+        bool any = false;
+        while (more() && *m_p >= '0' && *m_p <= '9') {
+            ++m_p;
+            any = true;
+        }
+        return any;
     }
 
     // Skips bytes that need no attention inside a string, eight at a time where it can.
@@ -90,9 +106,9 @@ class Scanner {
     }
 
     bool hex4(unsigned& value) {
-        if (m_end - m_p < 4) return false;
         value = 0;
         for (int i = 0; i < 4; ++i) {
+            if (!more()) return false;
             char c = *m_p++;
             value <<= 4;
             if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
@@ -104,7 +120,7 @@ class Scanner {
     }
 
     bool escape(std::string* out) {
-        if (m_p >= m_end) return false;
+        if (!more()) return false;
         char c = *m_p++;
         char plain;
         switch (c) {
@@ -157,6 +173,7 @@ class Scanner {
 
     const char* m_p;
     const char* m_end;
+    const JsonRefill* m_refill;
 };
 
 // Any value, nested to any depth without recursion: `open` holds the containers still open.
@@ -216,7 +233,12 @@ bool skip_value(Scanner& s) {
 } // namespace
 
 std::optional<ScannedObject> scan_object(std::string_view text, std::span<const std::string_view> wanted) {
-    Scanner s(text);
+    return scan_object_stream(text, nullptr, wanted);
+}
+
+std::optional<ScannedObject> scan_object_stream(std::string_view first, const JsonRefill* refill,
+                                                std::span<const std::string_view> wanted) {
+    Scanner s(first, refill);
     ScannedObject result;
     result.strings.resize(wanted.size());
     s.skip_space();

@@ -3,6 +3,7 @@
 // payloads up to 8 MiB and one member of transcript lines; a tree would cost more than the rest.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,5 +21,13 @@ struct ScannedObject {
 // Empty when `text` is not one complete JSON value or that value is not an object.
 // `text` must already be valid UTF-8.
 std::optional<ScannedObject> scan_object(std::string_view text, std::span<const std::string_view> wanted);
+
+// Supplies the next piece of a document read in pieces; an empty piece means the end.
+using JsonRefill = std::function<std::string_view()>;
+
+// The same over a document that arrives in pieces: `first`, then whatever `refill` supplies.
+// Only the wanted members' values are kept, so the document's size costs no memory.
+std::optional<ScannedObject> scan_object_stream(std::string_view first, const JsonRefill* refill,
+                                                std::span<const std::string_view> wanted);
 
 } // namespace mochi

@@ -19,28 +19,36 @@ namespace {
 constexpr int kTimeLimitMs = 400;
 }
 
-std::string read_capped(int fd, std::size_t limit) {
-    std::string data;
-    std::size_t used = 0;
-    // Grow in steps so a small payload costs a small buffer.
-    std::size_t capacity = 64 * 1024;
-    for (;;) {
-        if (used == limit) break;
-        if (used == data.size()) {
-            data.resize(std::min(limit, std::max(capacity, data.size() * 2)));
+HookPayload read_payload(int fd, std::size_t limit) {
+    static char buffer[64 * 1024];
+    std::size_t total = 0;
+    Utf8Stream utf8;
+    JsonRefill next = [&]() -> std::string_view {
+        while (total < limit) {
+            ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - total));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            total += static_cast<std::size_t>(n);
+            std::string_view piece(buffer, static_cast<std::size_t>(n));
+            utf8.feed(piece);
+            return piece;
         }
-        ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        used += static_cast<std::size_t>(n);
+        return {};
+    };
+    HookPayload payload = parse_payload_stream(next);
+    // Read on to the end (or the limit) so the agent's write completes and the UTF-8 verdict is whole.
+    while (!next().empty()) {
     }
-    data.resize(used);
-    return data;
+    if (!utf8.finish()) return {};
+    return payload;
 }
 
 std::optional<HookMessage> build_message(std::string_view agent, std::string_view event, std::string_view input) {
     if (!is_valid_utf8(input)) input = {};
-    HookPayload payload = parse_payload(input);
+    return build_message(agent, event, parse_payload(input));
+}
+
+std::optional<HookMessage> build_message(std::string_view agent, std::string_view event, const HookPayload& payload) {
     auto signal = event_signal(event, payload);
     if (!signal) return std::nullopt;
     HookMessage message;
@@ -88,8 +96,7 @@ void send_line(std::uint16_t port, std::string_view line) {
 }
 
 void run_relay(std::string_view agent, std::string_view event) {
-    std::string input = read_capped(STDIN_FILENO, kStdinLimit);
-    auto message = build_message(agent, event, input);
+    auto message = build_message(agent, event, read_payload(STDIN_FILENO, kStdinLimit));
     if (!message) return;
     auto hook_port = read_hook_port();
     if (!hook_port) return;

@@ -9,7 +9,7 @@ namespace mochi {
 
 inline constexpr std::size_t kTranscriptLimit = 64u << 20;
 
-// `text` is the whole transcript, already known to be valid UTF-8.
+// `text` is the whole transcript; text that is not valid UTF-8 has no title.
 std::optional<std::string> title_from_transcript(std::string_view text);
 
 // Reads the file (nothing when it is missing, larger than 64 MiB or not UTF-8).

@@ -36,3 +36,22 @@ TEST(Utf8, VisibleCharacters) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Utf8Stream, SplitAnywhereGivesTheSameVerdict) {
+    const std::string samples[] = {"모찌 🍡 ok", "ab\xF0\x9F\x8D", "\xE0\x80\xAF", "x\xED\xA0\x80", "é\x80"};
+    for (const auto& text : samples) {
+        const bool whole = mochi::is_valid_utf8(text);
+        for (std::size_t a = 0; a <= text.size(); ++a)
+            for (std::size_t b = a; b <= text.size(); ++b) {
+                mochi::Utf8Stream stream;
+                stream.feed(std::string_view(text).substr(0, a));
+                stream.feed(std::string_view(text).substr(a, b - a));
+                stream.feed(std::string_view(text).substr(b));
+                EXPECT_EQ(stream.finish(), whole) << text << " split at " << a << "," << b;
+            }
+    }
+}
+
+} // namespace

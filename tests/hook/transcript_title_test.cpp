@@ -68,6 +68,12 @@ TEST(TranscriptTitle, FileRules) {
     ASSERT_TRUE(real);
     // A title appended to a real transcript is found behind all its other lines.
     EXPECT_EQ(mochi::transcript_title(write("appended.jsonl", *real + custom("renamed") + "\n")), "renamed");
+    // Title lines and a multi-byte title straddling the reader's 256 KiB pieces.
+    for (std::size_t shift : {0, 3, 7, 12, 20}) {
+        std::string filler = "{\"type\":\"user\",\"pad\":\"" + std::string((256u << 10) - 30 - shift, 'p') + "\"}\n";
+        std::string text = filler + custom("경계 넘는 제목") + "\n" + filler + ai("마지막") + "\n";
+        EXPECT_EQ(mochi::transcript_title(write("straddle.jsonl", text)), "경계 넘는 제목") << shift;
+    }
     EXPECT_EQ(mochi::transcript_title(write("bad-utf8.jsonl", custom("x") + "\n\xff\n")), std::nullopt);
     EXPECT_EQ(mochi::transcript_title(write("empty.jsonl", "")), std::nullopt);
     EXPECT_EQ(mochi::transcript_title(base + "/missing.jsonl"), std::nullopt);

@@ -1,0 +1,175 @@
+// Relay cost against the floor, run by run interleaved, on three payloads. Prints medians and ratios.
+#include "core/file_io.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Accepts and drains every connection until stopped.
+class Sink {
+  public:
+    Sink() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_fd, 64);
+        socklen_t size = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Sink() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    long lines() const { return m_lines; }
+
+  private:
+    void run() {
+        char buffer[65536];
+        while (!m_stop) {
+            pollfd waiting{m_fd, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) != 1) continue;
+            int peer = ::accept(m_fd, nullptr, nullptr);
+            if (peer < 0) continue;
+            ssize_t n;
+            bool any = false;
+            while ((n = ::read(peer, buffer, sizeof buffer)) > 0) any = true;
+            if (any) ++m_lines;
+            ::close(peer);
+        }
+    }
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_lines{0};
+    std::thread m_thread;
+};
+
+double run_once(const std::vector<std::string>& args, const std::string& input_file) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    int status;
+    ::waitpid(pid, &status, 0);
+    auto end = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Case {
+    std::string name;
+    std::vector<std::string> relay_args;
+    std::string input;
+    std::string extra_floor_file; // a file `cat` must read as part of the floor
+    double goal;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::atoi(argv[1]) : 200;
+    char folder[] = "/tmp/mochi-relay-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    const std::string home = folder;
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    const std::string data = home + "/.local/share/com.lanternmill.mochi";
+    if (!mochi::make_folders(data)) return 1;
+    Sink sink;
+    std::ofstream(data + "/hook-port") << sink.port() << " 0123456789abcdef\n";
+
+    auto stop_payload = mochi::read_file(std::string(MOCHI_TESTDATA) + "/payloads/claude-Stop.json");
+    if (!stop_payload) return 1;
+
+    // 1.5 KB: the real Stop example padded with a longer answer.
+    std::string small = *stop_payload;
+    small.replace(small.find("Here's a summary..."), 19, std::string(1000, 'z') + " Shall I go on?");
+    std::ofstream(home + "/small.json") << small;
+
+    // Just under 8 MiB: a prompt the size of a pasted log.
+    std::string head = R"({"session_id":"abc","cwd":"/home/u/project","hook_event_name":"UserPromptSubmit","prompt":")";
+    std::string big = head + std::string((8u << 20) - head.size() - 2, 'x') + "\"}";
+    std::ofstream(home + "/big.json") << big;
+
+    // A 64 MiB transcript whose only title line is the first one.
+    auto lines = mochi::read_file(std::string(MOCHI_TESTDATA) + "/transcripts/spotter-tool_heavy.jsonl");
+    if (!lines) return 1;
+    {
+        std::ofstream t(home + "/t.jsonl", std::ios::binary);
+        std::string title = R"({"type":"custom-title","customTitle":"bench title","sessionId":"s"})" "\n";
+        t << title;
+        std::size_t written = title.size();
+        while (written + lines->size() <= (64u << 20)) {
+            t << *lines;
+            written += lines->size();
+        }
+    }
+    std::ofstream(home + "/transcript.json")
+        << R"({"session_id":"abc","cwd":"/home/u/project","transcript_path":")" << home
+        << R"(/t.jsonl","last_assistant_message":"Done."})";
+
+    const std::vector<Case> cases = {
+        {"1.5 KB Stop payload", {MOCHI_EXE, "--mochi-hook", "claude", "stop"}, home + "/small.json", "", 1.5},
+        {"8 MiB prompt", {MOCHI_EXE, "--mochi-hook", "claude", "start"}, home + "/big.json", "", 2.0},
+        {"64 MiB transcript", {MOCHI_EXE, "--mochi-hook", "claude", "stop"}, home + "/transcript.json",
+         home + "/t.jsonl", 2.0},
+    };
+    std::printf("relay benchmark: %d interleaved runs each (medians, ms)\n", runs);
+    bool all_met = true;
+    for (const auto& c : cases) {
+        std::vector<double> relay, floor, cat;
+        std::vector<std::string> floor_args = {FLOOR_EXE, std::to_string(sink.port())};
+        std::vector<std::string> cat_args = {"/bin/cat", c.extra_floor_file};
+        for (int i = 0; i < 3; ++i) run_once(c.relay_args, c.input); // warm the page cache
+        for (int i = 0; i < runs; ++i) {
+            relay.push_back(run_once(c.relay_args, c.input));
+            floor.push_back(run_once(floor_args, c.input));
+            if (!c.extra_floor_file.empty()) cat.push_back(run_once(cat_args, "/dev/null"));
+        }
+        double f = median(floor) + (cat.empty() ? 0 : median(cat));
+        double r = median(relay);
+        double ratio = r / f;
+        bool met = ratio <= c.goal;
+        all_met &= met;
+        std::printf("%-22s relay %7.3f  floor %7.3f%s  ratio %.2fx  (goal <= %.1fx) %s\n", c.name.c_str(), r, f,
+                    cat.empty() ? "" : " (client + cat)", ratio, c.goal, met ? "met" : "MISSED");
+    }
+    std::printf("lines received by the sink: %ld\n", sink.lines());
+    std::system(("rm -rf '" + home + "'").c_str());
+    return all_met ? 0 : 1;
+}
