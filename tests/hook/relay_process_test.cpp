@@ -242,9 +242,8 @@ TEST_F(RelayProcess, NothingSent) {
 }
 
 TEST_F(RelayProcess, BadHookPortFiles) {
-    const char* files[] = {"", "only-a-port", std::to_string(m_port).c_str(), "70000 tok", "-1 tok"};
-    std::vector<std::string> texts(std::begin(files), std::end(files));
-    texts.push_back(std::to_string(m_port) + "\xff tok");
+    const std::vector<std::string> texts = {
+        "", "only-a-port", std::to_string(m_port), "70000 tok", "-1 tok", std::to_string(m_port) + "\xff tok"};
     for (const auto& text : texts) {
         write_hook_port(text);
         RelayRun run = relay({"--mochi-hook", "claude", "start"}, "{}");
@@ -286,12 +285,16 @@ TEST_F(RelayProcess, UnansweredConnectGivesUpAfter400ms) {
         ::connect(filler->fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers.push_back(std::move(filler));
     }
+    // The same run against a closed port measures what process start alone costs here.
+    ::close(m_listener.fd);
+    m_listener.fd = -1;
+    RelayRun refused = relay({"--mochi-hook", "claude", "start"}, "{}");
     write_hook_port(std::to_string(ntohs(address.sin_port)) + " tok\n");
     RelayRun run = relay({"--mochi-hook", "claude", "start"}, "{}");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "");
-    EXPECT_GE(run.seconds, 0.35);
-    EXPECT_LT(run.seconds, 0.45);
+    EXPECT_GE(run.seconds - refused.seconds, 0.35);
+    EXPECT_LT(run.seconds - refused.seconds, 0.45);
 }
 
 } // namespace
