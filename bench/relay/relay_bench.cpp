@@ -56,7 +56,8 @@ class Sink {
             if (peer < 0) continue;
             ssize_t n;
             bool any = false;
-            while ((n = ::read(peer, buffer, sizeof buffer)) > 0) any = true;
+            while ((n = ::read(peer, buffer, sizeof buffer)) > 0)
+                any = true;
             if (any) ++m_lines;
             ::close(peer);
         }
@@ -74,7 +75,8 @@ double run_once(const std::vector<std::string>& args, const std::string& input_f
     posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
     std::ofstream(home + "/small.json") << small;
 
     // Just under 8 MiB: a prompt the size of a pasted log.
-    std::string head = R"({"session_id":"abc","cwd":"/home/u/project","hook_event_name":"UserPromptSubmit","prompt":")";
+    std::string head =
+        R"({"session_id":"abc","cwd":"/home/u/project","hook_event_name":"UserPromptSubmit","prompt":")";
     std::string big = head + std::string((8u << 20) - head.size() - 2, 'x') + "\"}";
     std::ofstream(home + "/big.json") << big;
 
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
     if (!lines) return 1;
     {
         std::ofstream t(home + "/t.jsonl", std::ios::binary);
-        std::string title = R"({"type":"custom-title","customTitle":"bench title","sessionId":"s"})" "\n";
+        std::string title = R"({"type":"custom-title","customTitle":"bench title","sessionId":"s"})"
+                            "\n";
         t << title;
         std::size_t written = title.size();
         while (written + lines->size() <= (64u << 20)) {
@@ -146,8 +150,11 @@ int main(int argc, char** argv) {
     const std::vector<Case> cases = {
         {"1.5 KB Stop payload", {MOCHI_EXE, "--mochi-hook", "claude", "stop"}, home + "/small.json", "", 1.5},
         {"8 MiB prompt", {MOCHI_EXE, "--mochi-hook", "claude", "start"}, home + "/big.json", "", 2.0},
-        {"64 MiB transcript", {MOCHI_EXE, "--mochi-hook", "claude", "stop"}, home + "/transcript.json",
-         home + "/t.jsonl", 2.0},
+        {"64 MiB transcript",
+         {MOCHI_EXE, "--mochi-hook", "claude", "stop"},
+         home + "/transcript.json",
+         home + "/t.jsonl",
+         2.0},
     };
     std::printf("relay benchmark: %d interleaved runs each (medians, ms)\n", runs);
     bool all_met = true;
@@ -155,7 +162,8 @@ int main(int argc, char** argv) {
         std::vector<double> relay, floor, cat;
         std::vector<std::string> floor_args = {FLOOR_EXE, std::to_string(sink.port())};
         std::vector<std::string> cat_args = {"/bin/cat", c.extra_floor_file};
-        for (int i = 0; i < 3; ++i) run_once(c.relay_args, c.input); // warm the page cache
+        for (int i = 0; i < 3; ++i)
+            run_once(c.relay_args, c.input); // warm the page cache
         for (int i = 0; i < runs; ++i) {
             relay.push_back(run_once(c.relay_args, c.input));
             floor.push_back(run_once(floor_args, c.input));
@@ -166,8 +174,8 @@ int main(int argc, char** argv) {
         double ratio = r / f;
         bool met = ratio <= c.goal;
         all_met &= met;
-        std::printf("%-22s relay %7.3f  floor %7.3f%s  ratio %.2fx  (goal <= %.1fx) %s\n", c.name.c_str(), r, f,
-                    cat.empty() ? "" : " (client + cat)", ratio, c.goal, met ? "met" : "MISSED");
+        std::printf("%-22s relay %7.3f  floor %7.3f%s  ratio %.2fx  (goal <= %.1fx) %s\n", c.name.c_str(), r,
+                    f, cat.empty() ? "" : " (client + cat)", ratio, c.goal, met ? "met" : "MISSED");
     }
     std::printf("lines received by the sink: %ld\n", sink.lines());
     std::system(("rm -rf '" + home + "'").c_str());

@@ -36,6 +36,8 @@ std::string app_data_folder() {
     return join_path(base, kAppId);
 }
 
-std::string app_data_file(std::string_view name) { return join_path(app_data_folder(), name); }
+std::string app_data_file(std::string_view name) {
+    return join_path(app_data_folder(), name);
+}
 
 } // namespace mochi

@@ -57,7 +57,10 @@ namespace {
 
 // Length a lead byte announces; 1 for bytes that cannot start a sequence (validation refuses those).
 std::size_t sequence_length(unsigned char lead) {
-    return lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+    return lead >= 0xF0 && lead <= 0xF4   ? 4
+           : lead >= 0xE0 && lead <= 0xEF ? 3
+           : lead >= 0xC2 && lead <= 0xDF ? 2
+                                          : 1;
 }
 
 // Bytes at the end of `piece` that start a character the piece does not finish.
@@ -118,7 +121,8 @@ std::uint32_t next_char(std::string_view text, std::size_t& at) {
 
 std::uint32_t previous_char(std::string_view text, std::size_t& end) {
     std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
     std::size_t at = start;
     std::uint32_t code = next_char(text, at);
     end = start;

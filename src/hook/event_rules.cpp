@@ -10,8 +10,9 @@ namespace mochi {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kMemberNames = {
-    "session_id", "cwd", "last_assistant_message", "error_type", "error", "notification_type", "transcript_path"};
+constexpr std::array<std::string_view, 7> kMemberNames = {"session_id",     "cwd",   "last_assistant_message",
+                                                          "error_type",     "error", "notification_type",
+                                                          "transcript_path"};
 
 HookPayload payload_from(std::optional<ScannedObject> scanned) {
     HookPayload payload;
@@ -29,7 +30,9 @@ HookPayload payload_from(std::optional<ScannedObject> scanned) {
 
 } // namespace
 
-HookPayload parse_payload(std::string_view text) { return payload_from(scan_object(text, kMemberNames)); }
+HookPayload parse_payload(std::string_view text) {
+    return payload_from(scan_object(text, kMemberNames));
+}
 
 HookPayload parse_payload_stream(const JsonRefill& refill) {
     return payload_from(scan_object_stream({}, &refill, kMemberNames));
@@ -61,8 +64,15 @@ bool ends_in_question(std::string_view text) {
         std::uint32_t c = previous_char(text, end);
         if (is_white_space(c)) continue;
         switch (c) {
-        case '"': case '\'': case ')': case '*': case '_': case '`': continue;
-        default: return c == '?' || c == 0xFF1F;
+        case '"':
+        case '\'':
+        case ')':
+        case '*':
+        case '_':
+        case '`':
+            continue;
+        default:
+            return c == '?' || c == 0xFF1F;
         }
     }
     return false;

@@ -9,16 +9,20 @@
 namespace mochi {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::vector<std::string_view> first_tokens(std::string_view text, std::size_t count) {
     std::vector<std::string_view> tokens;
     std::size_t i = 0;
     while (tokens.size() < count) {
-        while (i < text.size() && is_space(text[i])) ++i;
+        while (i < text.size() && is_space(text[i]))
+            ++i;
         if (i >= text.size()) break;
         std::size_t start = i;
-        while (i < text.size() && !is_space(text[i])) ++i;
+        while (i < text.size() && !is_space(text[i]))
+            ++i;
         tokens.push_back(text.substr(start, i - start));
     }
     return tokens;

@@ -43,12 +43,14 @@ HookPayload read_payload(int fd, std::size_t limit) {
     return payload;
 }
 
-std::optional<HookMessage> build_message(std::string_view agent, std::string_view event, std::string_view input) {
+std::optional<HookMessage> build_message(std::string_view agent, std::string_view event,
+                                         std::string_view input) {
     if (!is_valid_utf8(input)) input = {};
     return build_message(agent, event, parse_payload(input));
 }
 
-std::optional<HookMessage> build_message(std::string_view agent, std::string_view event, const HookPayload& payload) {
+std::optional<HookMessage> build_message(std::string_view agent, std::string_view event,
+                                         const HookPayload& payload) {
     auto signal = event_signal(event, payload);
     if (!signal) return std::nullopt;
     HookMessage message;
@@ -57,7 +59,8 @@ std::optional<HookMessage> build_message(std::string_view agent, std::string_vie
     message.session = session_key(payload);
     if (payload.cwd) message.project = project_name(*payload.cwd);
     if (*signal == "error") message.detail = error_detail(payload);
-    if (agent == "claude" && payload.transcript_path) message.title = transcript_title(*payload.transcript_path);
+    if (agent == "claude" && payload.transcript_path)
+        message.title = transcript_title(*payload.transcript_path);
     return message;
 }
 

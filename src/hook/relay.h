@@ -16,10 +16,12 @@ inline constexpr std::size_t kStdinLimit = 8u << 20;
 struct HookPayload;
 
 // The message for this event without its token, or nothing when the event sends nothing.
-std::optional<HookMessage> build_message(std::string_view agent, std::string_view event, const HookPayload& payload);
+std::optional<HookMessage> build_message(std::string_view agent, std::string_view event,
+                                         const HookPayload& payload);
 
 // The same from the payload's text; input that is not valid UTF-8 counts as empty.
-std::optional<HookMessage> build_message(std::string_view agent, std::string_view event, std::string_view input);
+std::optional<HookMessage> build_message(std::string_view agent, std::string_view event,
+                                         std::string_view input);
 
 // Reads at most `limit` bytes of `fd` through one fixed buffer, picking out the payload members as
 // they pass; read errors end the input. Input that is not valid UTF-8 gives the empty payload.

@@ -73,13 +73,15 @@ void note_matches(std::string_view window, std::size_t window_offset, std::size_
         from = at + 1;
         std::size_t end = at + tail.size();
         std::vector<std::size_t>* starts = nullptr;
-        if (end >= kCustomToken.size() && window.substr(end - kCustomToken.size(), kCustomToken.size()) == kCustomToken)
+        if (end >= kCustomToken.size() &&
+            window.substr(end - kCustomToken.size(), kCustomToken.size()) == kCustomToken)
             starts = &lines.custom;
         else if (end >= kAiToken.size() && window.substr(end - kAiToken.size(), kAiToken.size()) == kAiToken)
             starts = &lines.ai;
         if (!starts) continue;
         std::size_t newline = window.rfind('\n', at);
-        std::size_t start = newline == std::string_view::npos ? line_start_before : window_offset + newline + 1;
+        std::size_t start =
+            newline == std::string_view::npos ? line_start_before : window_offset + newline + 1;
         if (starts->empty() || starts->back() != start) starts->push_back(start);
     }
 }
@@ -154,7 +156,8 @@ std::optional<std::string> transcript_title(const std::string& path) {
     if (fd < 0) return std::nullopt;
     struct stat info {};
     std::optional<std::string> title;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= static_cast<off_t>(kTranscriptLimit)) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_size <= static_cast<off_t>(kTranscriptLimit)) {
         FileSource source(fd);
         title = title_from(source);
     }

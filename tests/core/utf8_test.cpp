@@ -25,7 +25,8 @@ TEST(Utf8, ValidatesStrictly) {
         {"truncated at end", "abc\xE3\x81", false},
         {"bad byte after ascii run", std::string(16, 'a') + "\xFF", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(mochi::is_valid_utf8(c.bytes), c.valid) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(mochi::is_valid_utf8(c.bytes), c.valid) << c.name;
 }
 
 TEST(Utf8, VisibleCharacters) {

@@ -27,7 +27,8 @@ TEST(QuestionTest, LooksThroughWrappers) {
         {"?!", false},
         {"**``''\"\"__))", false},
     };
-    for (const auto& [text, ask] : cases) EXPECT_EQ(ends_in_question(text), ask) << text;
+    for (const auto& [text, ask] : cases)
+        EXPECT_EQ(ends_in_question(text), ask) << text;
 }
 
 struct SignalCase {
@@ -104,7 +105,8 @@ TEST(EventWords, SessionProjectAndDetail) {
 }
 
 TEST(EventWords, InvalidUtf8InputCountsAsEmpty) {
-    auto message = build_message("claude", "stop", "{\"session_id\":\"s\xff\",\"last_assistant_message\":\"ok?\"}");
+    auto message =
+        build_message("claude", "stop", "{\"session_id\":\"s\xff\",\"last_assistant_message\":\"ok?\"}");
     ASSERT_TRUE(message);
     EXPECT_EQ(message->signal, "done");
     EXPECT_EQ(message->session, "");

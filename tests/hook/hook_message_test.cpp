@@ -19,7 +19,8 @@ TEST(WireLine, MemberOrderNullsAndEscapes) {
 
 TEST(WireLine, EveryControlCharacterEscaped) {
     std::string all;
-    for (int c = 0; c < 0x20; ++c) all.push_back(static_cast<char>(c));
+    for (int c = 0; c < 0x20; ++c)
+        all.push_back(static_cast<char>(c));
     all += "/\x7f";
     std::string out;
     mochi::append_json_string(out, all);

@@ -15,10 +15,33 @@ std::optional<std::string> member_a(std::string_view text, bool* is_object = nul
 
 TEST(JsonScan, RefusesWhatIsNotOneObject) {
     const char* refused[] = {
-        "", "   ", "[]", "\"a\"", "12", "null", "{", "{\"a\":1", "{\"a\" 1}", "{\"a\":1,}", "{,}", "{\"a\":01}",
-        "{\"a\":1.}", "{\"a\":-}", "{\"a\":1e}", "{\"a\":tru}", "{\"a\":[1,]}", "{\"a\":[1 2]}", "{\"a\":{\"b\"}}",
-        "{\"a\":\"\\x\"}", "{\"a\":\"\t\"}", "{\"a\":\"\\ud800\"}", "{\"a\":\"\\udc00\\ud800\"}", "{} {}",
-        "{'a':1}", "{\"a\":[[[[]]]}", "{\"a\":\"x\"}x",
+        "",
+        "   ",
+        "[]",
+        "\"a\"",
+        "12",
+        "null",
+        "{",
+        "{\"a\":1",
+        "{\"a\" 1}",
+        "{\"a\":1,}",
+        "{,}",
+        "{\"a\":01}",
+        "{\"a\":1.}",
+        "{\"a\":-}",
+        "{\"a\":1e}",
+        "{\"a\":tru}",
+        "{\"a\":[1,]}",
+        "{\"a\":[1 2]}",
+        "{\"a\":{\"b\"}}",
+        "{\"a\":\"\\x\"}",
+        "{\"a\":\"\t\"}",
+        "{\"a\":\"\\ud800\"}",
+        "{\"a\":\"\\udc00\\ud800\"}",
+        "{} {}",
+        "{'a':1}",
+        "{\"a\":[[[[]]]}",
+        "{\"a\":\"x\"}x",
     };
     for (const char* text : refused) {
         bool is_object = true;
@@ -41,7 +64,8 @@ TEST(JsonScan, PicksStringMembersOnly) {
         {"{\"a\":\"\\u00e9\\uD83C\\uDF61\\u0000\"}", std::string("é🍡\0", 7)},
         {"{\"x\":[1,-2.5e+3,true,false,null,{\"y\":[]}],\"a\":\"ok\"}", "ok"},
     };
-    for (const auto& [text, want] : cases) EXPECT_EQ(member_a(text), want) << text;
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(member_a(text), want) << text;
 }
 
 TEST(JsonScan, DeepNestingNeedsNoStack) {

@@ -80,7 +80,8 @@ class RelayProcess : public ::testing::Test {
             ::setenv("HOME", m_home.c_str(), 1);
             ::unsetenv("XDG_DATA_HOME");
             std::vector<char*> argv{const_cast<char*>(MOCHI_EXE)};
-            for (auto& a : args) argv.push_back(a.data());
+            for (auto& a : args)
+                argv.push_back(a.data());
             argv.push_back(nullptr);
             ::execv(MOCHI_EXE, argv.data());
             ::_exit(127);
@@ -99,7 +100,8 @@ class RelayProcess : public ::testing::Test {
         RelayRun run;
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+            run.output.append(buffer, static_cast<std::size_t>(n));
         ::close(out[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -117,7 +119,8 @@ class RelayProcess : public ::testing::Test {
         std::string line;
         char buffer[65536];
         ssize_t n;
-        while ((n = ::read(peer.fd, buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(peer.fd, buffer, sizeof buffer)) > 0)
+            line.append(buffer, static_cast<std::size_t>(n));
         return line;
     }
 
@@ -132,12 +135,12 @@ class RelayProcess : public ::testing::Test {
     int m_port = 0;
 };
 
-std::string line(const char* agent, const char* detail, const char* project, const char* session, const char* signal,
-                 const char* title) {
+std::string line(const char* agent, const char* detail, const char* project, const char* session,
+                 const char* signal, const char* title) {
     auto field = [](const char* v) { return v ? "\"" + std::string(v) + "\"" : std::string("null"); };
-    return std::string("{\"agent\":\"") + agent + "\",\"detail\":" + field(detail) + ",\"project\":" + field(project) +
-           ",\"session\":\"" + session + "\",\"signal\":\"" + signal + "\",\"title\":" + field(title) +
-           ",\"token\":\"" + kToken + "\"}\n";
+    return std::string("{\"agent\":\"") + agent + "\",\"detail\":" + field(detail) +
+           ",\"project\":" + field(project) + ",\"session\":\"" + session + "\",\"signal\":\"" + signal +
+           "\",\"title\":" + field(title) + ",\"token\":\"" + kToken + "\"}\n";
 }
 
 TEST_F(RelayProcess, RealClaudePayloads) {
@@ -150,7 +153,8 @@ TEST_F(RelayProcess, RealClaudePayloads) {
         {"claude-UserPromptSubmit.json", "start", line("claude", nullptr, "...", "abc123", "start", nullptr)},
         {"claude-Stop.json", "stop", line("claude", nullptr, "...", "abc123", "done", nullptr)},
         {"claude-StopFailure.json", "error", line("claude", "rate_limit", "...", "abc123", "error", nullptr)},
-        {"claude-Notification.json", "notify", line("claude", nullptr, "...", "abc123", "permission", nullptr)},
+        {"claude-Notification.json", "notify",
+         line("claude", nullptr, "...", "abc123", "permission", nullptr)},
         {"claude-PermissionRequest.json", "permission",
          line("claude", nullptr, "...", "abc123", "permission", nullptr)},
     };
@@ -176,7 +180,8 @@ TEST_F(RelayProcess, RealCodexStopCapture) {
 TEST_F(RelayProcess, ClaudeTitleFromTranscript) {
     const std::string transcript = m_home + "/t.jsonl";
     std::ofstream(transcript) << "{\"type\":\"user\"}\n"
-                              << R"({"type":"custom-title","customTitle":"모찌 \"pet\"","sessionId":"s"})" << "\n";
+                              << R"({"type":"custom-title","customTitle":"모찌 \"pet\"","sessionId":"s"})"
+                              << "\n";
     const std::string input = R"({"session_id":"s","cwd":"/w/pet","transcript_path":")" + transcript + "\"}";
     relay({"--mochi-hook", "claude", "start"}, input);
     EXPECT_EQ(received(), line("claude", nullptr, "pet", "s", "start", "모찌 \\\"pet\\\""));
@@ -229,7 +234,9 @@ TEST_F(RelayProcess, NothingSent) {
     };
     const Case cases[] = {
         {"unknown event word", {"--mochi-hook", "claude", "resume"}, "{}"},
-        {"unknown notification", {"--mochi-hook", "claude", "notify"}, R"({"notification_type":"idle_prompt"})"},
+        {"unknown notification",
+         {"--mochi-hook", "claude", "notify"},
+         R"({"notification_type":"idle_prompt"})"},
         {"agent only", {"--mochi-hook", "claude"}, "{}"},
         {"option alone", {"--mochi-hook"}, "{}"},
     };
@@ -242,8 +249,8 @@ TEST_F(RelayProcess, NothingSent) {
 }
 
 TEST_F(RelayProcess, BadHookPortFiles) {
-    const std::vector<std::string> texts = {
-        "", "only-a-port", std::to_string(m_port), "70000 tok", "-1 tok", std::to_string(m_port) + "\xff tok"};
+    const std::vector<std::string> texts = {"",          "only-a-port", std::to_string(m_port),
+                                            "70000 tok", "-1 tok",      std::to_string(m_port) + "\xff tok"};
     for (const auto& text : texts) {
         write_hook_port(text);
         RelayRun run = relay({"--mochi-hook", "claude", "start"}, "{}");

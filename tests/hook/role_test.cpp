@@ -32,7 +32,8 @@ TEST(Role, CommandLineTable) {
     for (const auto& c : cases) {
         auto role = mochi::choose_role(c.args);
         std::string line;
-        for (auto a : c.args) line += std::string(a) + " ";
+        for (auto a : c.args)
+            line += std::string(a) + " ";
         EXPECT_EQ(role.kind, c.kind) << line;
         EXPECT_EQ(role.agent, c.agent) << line;
         EXPECT_EQ(role.event, c.event) << line;

@@ -16,7 +16,9 @@ const std::string kTestdata = MOCHI_TESTDATA;
 std::string custom(const std::string& title) {
     return R"({"type":"custom-title","customTitle":")" + title + R"(","sessionId":"s"})";
 }
-std::string ai(const std::string& title) { return R"({"type":"ai-title","aiTitle":")" + title + R"(","sessionId":"s"})"; }
+std::string ai(const std::string& title) {
+    return R"({"type":"ai-title","aiTitle":")" + title + R"(","sessionId":"s"})";
+}
 
 struct TitleCase {
     const char* name;
@@ -31,22 +33,29 @@ TEST(TranscriptTitle, NewestUsableLineWins) {
         {"newest custom wins", custom("old") + "\n" + custom("new") + "\n", "new"},
         {"custom beats newer ai", custom("mine") + "\n" + ai("theirs") + "\n", "mine"},
         {"ai when no custom", ai("Elegir control") + "\n", "Elegir control"},
-        {"blank newest custom ends custom search", custom("real") + "\n" + ai("ai one") + "\n" + custom("  ") + "\n",
-         "ai one"},
+        {"blank newest custom ends custom search",
+         custom("real") + "\n" + ai("ai one") + "\n" + custom("  ") + "\n", "ai one"},
         {"blank custom and no ai", custom("real") + "\n" + custom("\\t") + "\n", std::nullopt},
         {"title not trimmed", custom(" spaced ") + "\n", " spaced "},
         {"escaped non-ASCII", custom("\\ubaa8\\ucc0c") + "\n", "모찌"},
         {"CRLF line ends", custom("crlf") + "\r\n", "crlf"},
         {"no final line feed", "{}\n" + custom("last"), "last"},
-        {"unparsable newer line skipped", custom("good") + "\n" + R"({"type":"custom-title","customTitle":)" + "\n",
-         "good"},
-        {"non-string newer line skipped", custom("good") + "\n" + R"({"type":"custom-title","customTitle":5})" + "\n",
-         "good"},
-        {"word only inside a value does not count", R"({"note":"custom-title","customTitle":"x"})" "\n", "x"},
-        {"token without quotes does not count", R"({"type":"custom_title","customTitle":"x"})" "\n", std::nullopt},
+        {"unparsable newer line skipped",
+         custom("good") + "\n" + R"({"type":"custom-title","customTitle":)" + "\n", "good"},
+        {"non-string newer line skipped",
+         custom("good") + "\n" + R"({"type":"custom-title","customTitle":5})" + "\n", "good"},
+        {"word only inside a value does not count",
+         R"({"note":"custom-title","customTitle":"x"})"
+         "\n",
+         "x"},
+        {"token without quotes does not count",
+         R"({"type":"custom_title","customTitle":"x"})"
+         "\n",
+         std::nullopt},
         {"array line skipped", "[\"custom-title\"]\n" + ai("fallback") + "\n", "fallback"},
     };
-    for (const auto& c : cases) EXPECT_EQ(title_from_transcript(c.text), c.title) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(title_from_transcript(c.text), c.title) << c.name;
 }
 
 TEST(TranscriptTitle, RealTranscripts) {
@@ -70,7 +79,8 @@ TEST(TranscriptTitle, FileRules) {
     EXPECT_EQ(mochi::transcript_title(write("appended.jsonl", *real + custom("renamed") + "\n")), "renamed");
     // Title lines and a multi-byte title straddling the reader's 256 KiB pieces.
     for (std::size_t shift : {0, 3, 7, 12, 20}) {
-        std::string filler = "{\"type\":\"user\",\"pad\":\"" + std::string((256u << 10) - 30 - shift, 'p') + "\"}\n";
+        std::string filler =
+            "{\"type\":\"user\",\"pad\":\"" + std::string((256u << 10) - 30 - shift, 'p') + "\"}\n";
         std::string text = filler + custom("경계 넘는 제목") + "\n" + filler + ai("마지막") + "\n";
         EXPECT_EQ(mochi::transcript_title(write("straddle.jsonl", text)), "경계 넘는 제목") << shift;
     }
