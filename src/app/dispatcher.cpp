@@ -11,9 +11,7 @@ void Dispatcher::add_async(std::string name, std::vector<std::string> arg_names,
     m_commands[std::move(name)] = Entry{std::move(arg_names), std::move(run)};
 }
 
-bool Dispatcher::has(std::string_view name) const {
-    return m_commands.find(name) != m_commands.end();
-}
+bool Dispatcher::has(std::string_view name) const { return m_commands.find(name) != m_commands.end(); }
 
 void Dispatcher::dispatch(std::string_view name, const Json& args, CommandReply reply) const {
     auto found = m_commands.find(name);
@@ -25,8 +23,9 @@ void Dispatcher::dispatch(std::string_view name, const Json& args, CommandReply 
     for (const auto& arg : found->second.arg_names) {
         auto member = args.is_object() ? args.find(arg) : args.end();
         if (member == args.end() || !member->is_string()) {
-            reply(failure("invalid args `" + arg + "` for command `" + std::string(name) + "`: command " +
-                          std::string(name) + " missing required key " + arg + " or it is not a string"));
+            reply(failure("invalid args `" + arg + "` for command `" + std::string(name) +
+                          "`: command " + std::string(name) + " missing required key " + arg +
+                          " or it is not a string"));
             return;
         }
         decoded.push_back(member->get<std::string>());
