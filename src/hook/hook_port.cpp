@@ -9,22 +9,19 @@
 namespace mochi {
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
+// Tokens separated by Unicode white space; the text is valid UTF-8.
 std::vector<std::string_view> first_tokens(std::string_view text, std::size_t count) {
     std::vector<std::string_view> tokens;
-    std::size_t i = 0;
-    while (tokens.size() < count) {
-        while (i < text.size() && is_space(text[i]))
-            ++i;
-        if (i >= text.size()) break;
-        std::size_t start = i;
-        while (i < text.size() && !is_space(text[i]))
-            ++i;
-        tokens.push_back(text.substr(start, i - start));
+    std::size_t at = 0, start = 0;
+    bool in_token = false;
+    while (at < text.size() && tokens.size() < count) {
+        std::size_t here = at;
+        bool space = is_white_space(next_char(text, at));
+        if (!space && !in_token) start = here;
+        if (space && in_token) tokens.push_back(text.substr(start, here - start));
+        in_token = !space;
     }
+    if (in_token && tokens.size() < count) tokens.push_back(text.substr(start));
     return tokens;
 }
 

@@ -17,6 +17,7 @@ TEST(HookPortFile, Parse) {
         {"00080 tok extra words", 80, "tok"},
         {"  \n65535\t\ttok\r\n", 65535, "tok"},
         {"0 tok", 0, "tok"},
+        {"7\u3000tok\u00A0more", 7, "tok"},
         {"65536 tok", -1, ""},
         {"99999999999999999999 tok", -1, ""},
         {"-1 tok", -1, ""},
