@@ -109,6 +109,21 @@ describe('figure placement', () => {
       expect([withFeet.filled(x, 36), withFeet.filled(x, 37)]).toEqual([true, true]);
   });
 
+  it.each<[Partial<PetPose>, number, number[]]>([
+    [{ step: 0 }, 38, [19, 20, 21, 22, 25, 26, 27, 28]],
+    [{ step: 1 }, 38, [23, 24, 25, 26]],
+    [{ step: 3 }, 38, [17, 18, 19, 20]],
+    [{ step: 1, face: -1 }, 38, [27, 28, 29, 30]],
+    [{ climb: 0 }, 37, [20, 21, 22, 25, 26, 27]],
+    [{ climb: 1 }, 37, [19, 20, 21, 26, 27, 28]],
+    [{ paws: 'dangle' }, 38, [19, 20, 21, 26, 27, 28]],
+    [{ paws: 'feet' }, 38, []],
+    [{ paws: 'keyboard' }, 37, []],
+  ])('puts the feet of %o on row %i at %j', (pose, y, xs) => {
+    const body = renderBody(makePose(pose), false);
+    expect(Array.from({ length: 48 }, (_, x) => x).filter((x) => body.filled(x, y))).toEqual(xs);
+  });
+
   it('keeps the lowest body pixel on row 36 + dy at any size or morph', () => {
     for (const pose of [
       makePose({ w: 30, h: 7, paws: 'none' }),
@@ -259,6 +274,16 @@ describe('face', () => {
     expect(same(body.pixel(21, 30), bodyPalette.light)).toBe(false);
   });
 
+  it.each([
+    [18, 3],
+    [12, 3],
+    [11, 0],
+  ])('highlights the body of height %i with %i pixels', (h, count) => {
+    const body = renderBody(makePose({ h }));
+    const light = pixels(body).filter((p) => p.endsWith(':' + bodyPalette.light.join()));
+    expect(light).toHaveLength(count);
+  });
+
   it('paints the body in the current colour', () => {
     applyBodyColor('purple');
     expect(renderBody(makePose()).pixel(24, 22)).toEqual([163, 133, 226, 255]);
@@ -280,10 +305,15 @@ describe('frame', () => {
     expect(row(frame, 39, basePalette.shadow)).toEqual(span(18, 29));
   });
 
-  it('narrows the shadow of a lifted pet', () => {
-    const frame = renderFrame(makePose({ dy: -8, paws: 'none' }));
-    expect(row(frame, 38, basePalette.shadow)).toEqual(span(20, 27));
-    expect(row(frame, 39, basePalette.shadow)).toEqual(span(22, 25));
+  it.each([
+    [{ dy: -8 }, [20, 27], [22, 25]],
+    [{ dy: -9 }, [20, 27], [22, 25]],
+    [{ dy: -20, w: 10 }, [21, 26], [23, 24]],
+    [{ dx: 3, w: 30 }, [13, 40], [15, 38]],
+  ])('narrows or moves the shadow of pose %o', (pose, first, second) => {
+    const frame = renderFrame(makePose({ ...pose, paws: 'none' }));
+    expect(row(frame, 38, basePalette.shadow)).toEqual(span(first[0], first[1]));
+    expect(row(frame, 39, basePalette.shadow)).toEqual(span(second[0], second[1]));
   });
 
   it.each([
