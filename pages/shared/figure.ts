@@ -125,6 +125,39 @@ function featureList(pose: PetPose, tr: BodyTransform): GrownFeature[] {
   return list;
 }
 
+const tableMaxima = new WeakMap<Float64Array, number>();
+
+/** The largest radius of an outline table. */
+function tableMax(table: Float64Array): number {
+  let max = tableMaxima.get(table);
+  if (max === undefined) {
+    max = Math.max(...table);
+    tableMaxima.set(table, max);
+  }
+  return max;
+}
+
+/** The columns and rows outside which neither the body nor an ear can reach, clamped to the frame. */
+function reach(tr: BodyTransform, features: readonly GrownFeature[]): [number, number, number, number] {
+  let r = Math.max(tableMax(tr.from), tableMax(tr.to));
+  if (tr.e > 0 && tr.e < 1) r *= 1.035; // the morph wobble
+  let [u0, u1, v0, v1] = [-r, r, -r, r];
+  for (const g of features) {
+    u0 = Math.min(u0, g.minX);
+    u1 = Math.max(u1, g.maxX);
+    v0 = Math.min(v0, g.minY + g.shift);
+    v1 = Math.max(v1, g.maxY + g.shift);
+  }
+  const unitX = 10 * tr.sx;
+  const unitY = 10 * tr.sy;
+  return [
+    Math.max(0, Math.floor(tr.cx + u0 * unitX - 0.5)),
+    Math.min(FRAME_WIDTH - 1, Math.ceil(tr.cx + u1 * unitX - 0.5)),
+    Math.max(0, Math.floor(tr.cy + v0 * unitY - 0.5)),
+    Math.min(FRAME_HEIGHT - 1, Math.ceil(tr.cy + v1 * unitY - 0.5)),
+  ];
+}
+
 function buildLayers(pose: PetPose, tr: BodyTransform): Layers {
   const body = new PixelGrid(FRAME_WIDTH, FRAME_HEIGHT);
   let overlay: PixelGrid | null = null;
@@ -134,9 +167,10 @@ function buildLayers(pose: PetPose, tr: BodyTransform): Layers {
   const earColour = bodyPalette.ear;
   const unitX = 10 * tr.sx;
   const unitY = 10 * tr.sy;
-  for (let y = 0; y < FRAME_HEIGHT; y++) {
+  const [x0, x1, y0, y1] = reach(tr, features);
+  for (let y = y0; y <= y1; y++) {
     const v = (y + 0.5 - tr.cy) / unitY;
-    for (let x = 0; x < FRAME_WIDTH; x++) {
+    for (let x = x0; x <= x1; x++) {
       const u = (x + 0.5 - tr.cx) / unitX;
       if (Math.sqrt(u * u + v * v) <= bodyRadius(tr, Math.atan2(v, u))) body.set(x, y, bodyColour);
       for (const g of features) {
