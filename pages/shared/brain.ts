@@ -1,0 +1,406 @@
+// The pet's mind: a state machine advanced by the ticks its owner gives it. It has no timers, input
+// handling or drawing of its own; the owner feeds it events, ticks it and asks it for pose and bubble.
+
+import { makeParticle, type Particle, type ParticleKind, type PetPose } from './pet_pose';
+import {
+  actionLengths,
+  applyAction,
+  lookDirection,
+  poseOf,
+  type ActionKind,
+  type EffectKind,
+  type PetAction,
+  type PetEffect,
+  type PetTrip,
+  type Point,
+  type RestState,
+} from './pose';
+import type { ShapeKey } from './shapes';
+
+export type SoundName = 'tap' | 'done' | 'alert' | 'timer';
+
+export interface PetMessage {
+  text: string;
+  caption?: string;
+  until: number;
+  onClick?: () => void;
+}
+
+export interface BubbleContent {
+  caption?: string;
+  text: string;
+}
+
+export interface BrainOptions {
+  /** Uniform random numbers in [0, 1). */
+  random?: () => number;
+}
+
+const fidgets: readonly ActionKind[] = ['hop', 'lookAround', 'wiggle', 'lookAround'];
+
+/** Work that never reports its end stops counting after this many seconds. */
+const WORK_EXPIRY = 900;
+
+export class PetBrain {
+  // Set by the owner.
+  cursor: Point = { x: -10000, y: -10000 };
+  eyeCenter: Point = { x: 0, y: 0 };
+  idleSeconds = 0;
+  peeking = false;
+  trip: PetTrip | null = null;
+  timerText: string | null = null;
+  dragVX = 0;
+  onSound: (name: SoundName) => void = () => {};
+
+  now = 0;
+  shape: ShapeKey = 'mochi';
+  morphFrom: ShapeKey | null = null;
+  morphStart = 0;
+  keyTimes: number[] = [];
+  lastKey = -100;
+  pawDown = -1;
+  pawUpAt = 0;
+  nextPaw = 0;
+  litKey = -1;
+  hotSince: number | null = null;
+  overheated = false;
+  rest: RestState = { kind: 'awake' };
+  rubTimes: number[] = [];
+  pettingUntil = -1;
+  pettingSince: number | null = null;
+  melt = 0;
+  dragging = false;
+  action: PetAction | null = null;
+  blinkAt = 2;
+  blinkEnd = 0;
+  fidgetAt = 14;
+  particles: Particle[] = [];
+  spawnClock = new Map<string, number>();
+  zCount = 0;
+  message: PetMessage | null = null;
+  working = new Map<string, number>();
+  effect: PetEffect | null = null;
+
+  private readonly random: () => number;
+
+  constructor(options: BrainOptions = {}) {
+    this.random = options.random ?? Math.random;
+  }
+
+  get typing(): boolean {
+    return this.now - this.lastKey < 1.4;
+  }
+  get petting(): boolean {
+    return this.now < this.pettingUntil;
+  }
+  get asleep(): boolean {
+    return this.rest.kind === 'asleep';
+  }
+  get awake(): boolean {
+    return this.rest.kind === 'awake';
+  }
+  get thinking(): boolean {
+    return this.working.size > 0;
+  }
+  get awakeEnough(): boolean {
+    return this.awake && this.action === null && !this.dragging && this.melt === 0 && !this.thinking;
+  }
+  get calm(): boolean {
+    return (
+      this.awake &&
+      this.action === null &&
+      !this.typing &&
+      !this.dragging &&
+      !this.petting &&
+      this.melt === 0 &&
+      !this.peeking &&
+      !this.thinking &&
+      this.trip === null
+    );
+  }
+  /** Nothing animates but breathing and blinking, so the owner may paint less often. */
+  get still(): boolean {
+    return (
+      this.action === null &&
+      this.particles.length === 0 &&
+      !this.typing &&
+      !this.dragging &&
+      !this.petting &&
+      this.melt === 0 &&
+      this.message === null &&
+      this.morphFrom === null &&
+      this.effect === null
+    );
+  }
+
+  keyPressed(): void {
+    this.lastKey = this.now;
+    this.keyTimes.push(this.now);
+    this.pawDown = this.nextPaw;
+    this.nextPaw = 1 - this.nextPaw;
+    this.pawUpAt = this.now + 0.09;
+    this.litKey = Math.floor(this.random() * 22);
+    this.wake();
+  }
+
+  rubbed(): void {
+    this.rubTimes.push(this.now);
+    this.rubTimes = this.rubTimes.filter((t) => this.now - t <= 1.2);
+    if (this.rubTimes.length >= 3) this.pettingUntil = this.now + 0.7;
+  }
+
+  /** A click dismisses a showing message (without running its action); otherwise the pet jumps. */
+  clicked(): void {
+    if (this.message !== null) {
+      this.message = null;
+      return;
+    }
+    this.start('jump');
+    const kind = this.random() < 0.5 ? 'heart' : 'star';
+    this.particles.push(makeParticle(kind, 14 + this.random() * 14, 9, { vy: -8, life: 0.9 }));
+    this.onSound('tap');
+  }
+
+  dragBegan(): void {
+    this.dragging = true;
+    this.action = null;
+    this.melt = 0;
+    this.pettingUntil = -1;
+    this.rest = { kind: 'awake' };
+  }
+
+  dragEnded(): void {
+    this.dragging = false;
+    this.dragVX = 0;
+    this.start('land');
+  }
+
+  /** The pet drops in from above. */
+  entrance(): void {
+    this.start('drop');
+  }
+
+  /** Switches to another shape, morphing to it unless animate is false. */
+  changeShape(shape: ShapeKey, animate = true): void {
+    if (shape === this.shape) return;
+    if (animate) {
+      this.morphFrom = this.shape;
+      this.morphStart = this.now;
+    } else {
+      this.morphFrom = null;
+    }
+    this.shape = shape;
+    this.rest = { kind: 'awake' };
+    this.melt = 0;
+  }
+
+  say(text: string, seconds = 6, extra: { caption?: string; onClick?: () => void } = {}): void {
+    this.message = { text, caption: extra.caption, until: this.now + seconds, onClick: extra.onClick };
+    this.wake();
+  }
+
+  /** Removes the message and hands back its click action for the owner to run. */
+  dismissMessage(): (() => void) | undefined {
+    const onClick = this.message?.onClick;
+    this.message = null;
+    return onClick;
+  }
+
+  celebrate(text: string, extra: { caption?: string; sound?: SoundName } = {}): void {
+    this.say(text, 8, { caption: extra.caption });
+    this.start('jump', true);
+    for (const [x, y] of [
+      [8, 8],
+      [21, 13],
+      [34, 8],
+    ]) {
+      this.particles.push(makeParticle('star', x, y, { vy: -5, life: 1.1 }));
+    }
+    this.onSound(extra.sound ?? 'done');
+  }
+
+  /** Asks for attention; a sound of null plays none. */
+  attention(
+    text: string,
+    extra: { caption?: string; seconds?: number; sound?: SoundName | null } = {},
+  ): void {
+    this.say(text, extra.seconds ?? 20, { caption: extra.caption });
+    this.start('wiggle');
+    const sound = extra.sound === undefined ? 'alert' : extra.sound;
+    if (sound !== null) this.onSound(sound);
+  }
+
+  worry(text: string, caption?: string): void {
+    this.say(text, 20, { caption });
+    this.start('shiver');
+    this.particles.push(makeParticle('sweat', 34, 16, { vx: 6, vy: -6, ay: 30, life: 0.9 }));
+    this.onSound('alert');
+  }
+
+  workStarted(id: string): void {
+    this.working.set(id, this.now);
+    this.wake();
+  }
+
+  workEnded(id: string): void {
+    this.working.delete(id);
+  }
+
+  weather(kind: EffectKind, seconds = 5): void {
+    this.effect = { kind, until: this.now + seconds };
+    if (kind === 'cold') this.start('shiver');
+  }
+
+  /** Wakes a sleeping pet with the waking animation, a drowsy one without. */
+  wake(): void {
+    if (this.asleep) this.start('wake');
+    this.rest = { kind: 'awake' };
+  }
+
+  start(kind: ActionKind, excited = false): void {
+    this.action = { kind, start: this.now, excited };
+  }
+
+  bubble(): BubbleContent | null {
+    if (this.message !== null) {
+      return this.message.caption === undefined
+        ? { text: this.message.text }
+        : { caption: this.message.caption, text: this.message.text };
+    }
+    if (this.thinking && !this.peeking) return { text: '.'.repeat((Math.floor(this.now / 0.4) % 3) + 1) };
+    if (this.timerText !== null) return { text: this.timerText };
+    return null;
+  }
+
+  pose(): PetPose {
+    return poseOf(this);
+  }
+
+  lookDirection(): Point {
+    return lookDirection(this.cursor, this.eyeCenter);
+  }
+
+  apply(action: PetAction, pose: PetPose): void {
+    applyAction(action, pose, this.now - action.start);
+  }
+
+  tick(dt: number): void {
+    this.now += dt;
+    const t = this.now;
+
+    this.keyTimes = this.keyTimes.filter((k) => t - k <= 3);
+    if (t > this.pawUpAt) this.pawDown = -1;
+
+    const rate = this.keyTimes.length / 3;
+    if (this.typing && rate >= 6) {
+      this.hotSince ??= t;
+      if (t - this.hotSince > 2.5) this.overheated = true;
+    } else {
+      this.hotSince = null;
+      if (!this.typing || rate < 3.5) this.overheated = false;
+    }
+
+    this.advanceRest(t);
+
+    if (t >= this.blinkAt) {
+      this.blinkEnd = t + 0.13;
+      this.blinkAt = t + (this.random() < 0.2 ? 0.3 : 2.5 + this.random() * 3.5);
+    }
+
+    if (this.calm && t >= this.fidgetAt) {
+      this.start(fidgets[Math.floor(this.random() * fidgets.length)]);
+      this.fidgetAt = t + 10 + this.random() * 14;
+    } else if (!this.calm && this.fidgetAt < t + 6) {
+      this.fidgetAt = t + 6;
+    }
+
+    if (this.petting) {
+      this.pettingSince ??= t;
+      if (t - this.pettingSince > 3) this.melt = Math.min(1, this.melt + dt / 1.6);
+    } else {
+      this.pettingSince = null;
+      if (this.melt > 0) {
+        this.melt = Math.max(0, this.melt - dt / 0.5);
+        if (this.melt === 0) this.start('hop');
+      }
+    }
+
+    if (this.action !== null && t - this.action.start > actionLengths[this.action.kind]) this.action = null;
+
+    if (this.morphFrom !== null && t - this.morphStart > 0.7) {
+      this.morphFrom = null;
+      this.start('hop');
+    }
+
+    if (this.message !== null && t > this.message.until) this.message = null;
+    if (this.effect !== null && t > this.effect.until) this.effect = null;
+
+    for (const [id, since] of this.working) if (t - since > WORK_EXPIRY) this.working.delete(id);
+
+    this.spawn(t);
+
+    for (const p of this.particles) {
+      p.age += dt;
+      p.vy += p.ay * dt;
+      p.x += p.vx * dt;
+      p.y += p.vy * dt;
+    }
+    this.particles = this.particles.filter((p) => p.age <= p.life);
+  }
+
+  private advanceRest(t: number): void {
+    const rest = this.rest;
+    if (rest.kind === 'awake') {
+      const busy = this.thinking || this.action !== null || this.dragging || this.melt !== 0;
+      if (this.idleSeconds > 180 && !busy) this.rest = { kind: 'drowsy', since: t };
+    } else if (rest.kind === 'drowsy') {
+      if (this.idleSeconds < 1) this.rest = { kind: 'awake' };
+      else if (t - rest.since > 4) this.rest = { kind: 'asleep' };
+    } else if (this.idleSeconds < 1) {
+      this.wake();
+    }
+  }
+
+  /** True, and records t, when at least interval seconds passed since the rule last fired. */
+  private every(name: string, interval: number, t: number): boolean {
+    if (t - (this.spawnClock.get(name) ?? -100) < interval) return false;
+    this.spawnClock.set(name, t);
+    return true;
+  }
+
+  private emit(kind: ParticleKind, x: number, y: number, more: Partial<Particle>): void {
+    this.particles.push(makeParticle(kind, x, y, more));
+  }
+
+  private spawn(t: number): void {
+    const r = this.random;
+    if (this.asleep && this.every('z', 1.8, t)) {
+      this.zCount += 1;
+      this.emit(this.zCount % 2 === 0 ? 'zBig' : 'zSmall', 31, 13, { vx: 3, vy: -4, life: 2.6 });
+    }
+    if (this.petting && this.every('heart', 0.55, t)) {
+      const x = 10 + r() * 21;
+      this.emit('heart', x, this.melt > 0.5 ? 20 : 11, { vx: r() * 4 - 2, vy: -7, life: 1.3 });
+    }
+    if (this.overheated && this.typing) {
+      if (this.every('sweat', 0.4, t)) {
+        const left = r() < 0.5;
+        this.emit('sweat', left ? 9 : 35, 18, { vx: left ? -10 : 10, vy: -12, ay: 45, life: 0.7 });
+      }
+      if (this.every('steam', 0.6, t)) this.emit('steam', 15 + r() * 12, 12, { vy: -6, life: 1 });
+    }
+    const effect = this.effect?.kind;
+    if (effect === 'rain' && this.every('rain', 0.08, t)) {
+      this.emit('rain', 2 + r() * 44, -2, { vy: 38, life: 1.2 });
+    }
+    if (effect === 'snow' && this.every('snow', 0.3, t)) {
+      const x = 2 + r() * 40;
+      this.emit('snow', x, -3, { vx: r() * 4 - 2, vy: 9, life: 4 });
+    }
+    // The overheated and the hot-weather sweat share one clock.
+    if (effect === 'hot' && this.every('sweat', 0.7, t)) {
+      const left = r() < 0.5;
+      this.emit('sweat', left ? 10 : 34, 17, { vx: left ? -8 : 8, vy: -10, ay: 40, life: 0.7 });
+    }
+  }
+}

@@ -1,0 +1,15 @@
+// The pet's model, shared by every page: preferences, figure and drawing, behaviour, texts.
+// Pure: no DOM, no timers, no host calls. The page layer lives in ./dom and the host bridge in ./host.
+
+export * from './activity_stats';
+export * from './brain';
+export * from './figure';
+export * from './frame';
+export * from './palette';
+export * from './pet_pose';
+export * from './pixel_grid';
+export * from './pose';
+export * from './prefs';
+export * from './shapes';
+export * from './sprites';
+export * from './texts';

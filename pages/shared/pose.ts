@@ -1,0 +1,235 @@
+// How the brain's state becomes a pose: breathing, gaze, rest, typing, petting, dragging, trips and
+// the timelines of the one-shot actions.
+
+import { makePose, type PawStyle, type PetPose } from './pet_pose';
+import type { ShapeKey } from './shapes';
+
+export type ActionKind = 'jump' | 'hop' | 'land' | 'wake' | 'lookAround' | 'wiggle' | 'drop' | 'shiver';
+
+/** How long each action runs, in seconds. */
+export const actionLengths: Record<ActionKind, number> = {
+  jump: 0.72,
+  hop: 0.42,
+  land: 0.36,
+  wake: 0.7,
+  lookAround: 1.8,
+  wiggle: 0.8,
+  drop: 0.9,
+  shiver: 1.2,
+};
+
+export interface PetAction {
+  kind: ActionKind;
+  start: number;
+  excited: boolean;
+}
+
+export type RestState = { kind: 'awake' } | { kind: 'drowsy'; since: number } | { kind: 'asleep' };
+
+export interface PetTrip {
+  kind: 'walk' | 'climb';
+  face: 1 | -1;
+  phase: number;
+}
+
+export type EffectKind = 'rain' | 'snow' | 'hot' | 'cold';
+
+export interface PetEffect {
+  kind: EffectKind;
+  until: number;
+}
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+/** What the pose is built from: the brain's fields and derived conditions. */
+export interface PoseSource {
+  readonly now: number;
+  readonly shape: ShapeKey;
+  readonly morphFrom: ShapeKey | null;
+  readonly morphStart: number;
+  readonly rest: RestState;
+  readonly cursor: Point;
+  readonly eyeCenter: Point;
+  readonly blinkEnd: number;
+  readonly typing: boolean;
+  readonly peeking: boolean;
+  readonly pawDown: number;
+  readonly litKey: number;
+  readonly overheated: boolean;
+  readonly thinking: boolean;
+  readonly petting: boolean;
+  readonly melt: number;
+  readonly effect: PetEffect | null;
+  readonly dragging: boolean;
+  readonly dragVX: number;
+  readonly trip: PetTrip | null;
+  readonly action: PetAction | null;
+}
+
+/** Where the eyes look, each of x and y −1, 0 or 1; straight ahead while the mouse is on the face. */
+export function lookDirection(cursor: Point, eyeCenter: Point): Point {
+  const ex = cursor.x - eyeCenter.x;
+  const ey = cursor.y - eyeCenter.y;
+  if (Math.abs(ex) < 20 && Math.abs(ey) < 20) return { x: 0, y: 0 };
+  return {
+    x: ex > 36 ? 1 : ex < -36 ? -1 : 0,
+    y: ey < -60 ? -1 : ey > 60 ? 1 : 0,
+  };
+}
+
+/** Flattens (k > 0) or stretches (k < 0) the pose. */
+function squash(pose: PetPose, k: number): void {
+  pose.w += 2 * k;
+  pose.h -= 2 * k;
+}
+
+interface JumpStep {
+  until: number;
+  squash: number;
+  dy: number;
+  dangle: boolean;
+}
+
+/** The shared timeline of "jump" and "wake"; the last step lasts to the end. */
+const jumpSteps: readonly JumpStep[] = [
+  { until: 0.08, squash: 2, dy: 0, dangle: false },
+  { until: 0.16, squash: -1, dy: -3, dangle: true },
+  { until: 0.28, squash: -1, dy: -7, dangle: true },
+  { until: 0.4, squash: 0, dy: -8, dangle: true },
+  { until: 0.5, squash: -1, dy: -5, dangle: true },
+  { until: 0.58, squash: 0, dy: -1, dangle: false },
+  { until: 0.66, squash: 2, dy: 0, dangle: false },
+  { until: Infinity, squash: 1, dy: 0, dangle: false },
+];
+
+/** Lays an action's timeline over the pose, n seconds after the action started. */
+export function applyAction(action: PetAction, pose: PetPose, n: number): void {
+  switch (action.kind) {
+    case 'jump':
+    case 'wake': {
+      if (action.kind === 'wake' || action.excited) pose.eyes = 'sparkle';
+      const step = jumpSteps.find((s) => n < s.until) ?? jumpSteps[jumpSteps.length - 1];
+      squash(pose, step.squash);
+      pose.dy = step.dy;
+      if (step.dangle) pose.paws = 'dangle';
+      break;
+    }
+    case 'hop':
+      if (n < 0.06) squash(pose, 1);
+      else if (n < 0.18) pose.dy = -3;
+      else if (n < 0.3) pose.dy = -4;
+      else if (n < 0.36) pose.dy = -1;
+      else squash(pose, 1);
+      break;
+    case 'land':
+      if (n < 0.1) squash(pose, 2);
+      else if (n < 0.2) squash(pose, 1);
+      else if (n < 0.3) squash(pose, -1);
+      break;
+    case 'lookAround':
+      pose.lookY = 0;
+      pose.lookX = n < 0.7 ? -1 : n < 1.4 ? 1 : 0;
+      break;
+    case 'wiggle':
+      pose.earTilt = Math.floor(n / 0.1) % 2 === 0 ? 1 : -1;
+      break;
+    case 'shiver':
+      pose.dx = Math.floor(n / 0.06) % 2 === 0 ? 1 : 0;
+      break;
+    case 'drop':
+      if (n < 0.35) {
+        pose.dy = -24 + Math.floor((n / 0.35) * 24);
+        squash(pose, -1);
+        pose.paws = 'dangle';
+        if (n <= 0.2) pose.shadow = false;
+      } else if (n < 0.45) squash(pose, 3);
+      else if (n < 0.55) squash(pose, 1);
+      else if (n < 0.65) squash(pose, -1);
+      else pose.eyes = n < 0.8 ? 'blink' : 'open';
+      break;
+  }
+  pose.h = Math.max(6, pose.h);
+}
+
+/** The pose of this moment; it changes nothing in the source. */
+export function poseOf(b: PoseSource): PetPose {
+  const now = b.now;
+  const pose = makePose({ shape: b.shape });
+  if (b.morphFrom !== null) {
+    pose.morphFrom = b.morphFrom;
+    pose.morph = Math.round(Math.min(1, (now - b.morphStart) / 0.7) * 100);
+  }
+  const asleep = b.rest.kind === 'asleep';
+  const half = (asleep ? 2.4 : 1.2) / 2;
+  if (Math.floor(now / half) % 2 === 1) pose.h = 17;
+
+  const look = lookDirection(b.cursor, b.eyeCenter);
+  pose.lookX = look.x;
+  pose.lookY = look.y;
+  pose.eyes = b.rest.kind === 'awake' ? (now < b.blinkEnd ? 'blink' : 'open') : asleep ? 'closed' : 'half';
+
+  if (b.typing && !b.peeking) {
+    pose.paws = 'keyboard';
+    pose.pawDown = b.pawDown;
+    pose.litKey = b.pawDown >= 0 ? b.litKey : -1;
+    pose.lookX = 0;
+    pose.lookY = 1;
+    if (b.overheated) {
+      pose.eyes = 'focus';
+      pose.blush = true;
+    }
+  } else if (b.thinking && b.rest.kind === 'awake') {
+    pose.lookY = -1;
+    pose.lookX = Math.floor(now / 1.6) % 2 === 0 ? 1 : -1;
+  }
+
+  if (b.petting || b.melt > 0) {
+    pose.eyes = 'happy';
+    pose.blush = true;
+  }
+  if (b.melt > 0) {
+    pose.w = 18 + 2 * Math.round(6 * b.melt);
+    pose.h = 18 - Math.round(11 * b.melt);
+    pose.earDrop = b.melt > 0.5 ? 1 : 0;
+    pose.paws = 'feet';
+  }
+  if (b.effect?.kind === 'hot') pose.blush = true;
+
+  if (b.dragging) {
+    return Object.assign(pose, {
+      w: 16,
+      h: 21,
+      earDrop: 3,
+      earTilt: Math.max(-2, Math.min(2, Math.trunc(b.dragVX / 250))),
+      eyes: 'open',
+      lookX: 0,
+      lookY: 0,
+      mouth: true,
+      paws: 'dangle' satisfies PawStyle,
+      shadow: false,
+    } satisfies Partial<PetPose>);
+  }
+
+  if (b.trip !== null && !b.typing && b.melt === 0) {
+    const q = ((b.trip.phase % 4) + 4) % 4;
+    if (b.trip.kind === 'walk') {
+      pose.step = q;
+      pose.face = b.trip.face;
+      pose.lookX = b.trip.face;
+      pose.lookY = 0;
+      if (q % 2 === 1) pose.dy = -1;
+    } else {
+      pose.climb = q;
+      pose.lookY = -1;
+      pose.shadow = false;
+    }
+    if (pose.eyes === 'closed' || pose.eyes === 'half') pose.eyes = 'open';
+    return pose;
+  }
+
+  if (b.action !== null) applyAction(b.action, pose, now - b.action.start);
+  return pose;
+}

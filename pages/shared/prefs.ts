@@ -1,0 +1,173 @@
+// The user's preferences and a little remembered state, one flat record. The pet page holds the only
+// store and is the only writer; the other pages keep copies that the pet page sends them.
+
+import { newActivityStats, type ActivityStats } from './activity_stats';
+import type { ColorKey } from './palette';
+import { isShapeKey, type ShapeKey } from './shapes';
+
+export type LanguagePref = 'auto' | 'ko' | 'en';
+export type PetSize = 2 | 3 | 4;
+
+export interface Prefs {
+  shape: ShapeKey;
+  language: LanguagePref;
+  color: ColorKey;
+  /** Screen points per figure pixel before rounding to whole device pixels. */
+  size: PetSize;
+  sound: boolean;
+  breakReminder: boolean;
+  greetings: boolean;
+  /** Id of a city of the weather list; null turns weather notices off. */
+  weatherCity: string | null;
+  typing: boolean;
+  shortcuts: boolean;
+  wander: boolean;
+  play: boolean;
+  perch: boolean;
+  peekInFullscreen: boolean;
+  hidden: boolean;
+  welcomed: boolean;
+  /** Top-left corner of the pet window in logical screen points; null for the default place. */
+  position: { x: number; y: number } | null;
+  /** Milliseconds since the Unix epoch; 0 for never. */
+  lastUpdateCheck: number;
+  /** Notice id to the local date ("YYYY-MM-DD") on which it was last shown. */
+  shown: Record<string, string>;
+  stats: ActivityStats;
+}
+
+function deepFreeze<T>(value: T): T {
+  if (value !== null && typeof value === 'object') {
+    for (const inner of Object.values(value)) deepFreeze(inner);
+    Object.freeze(value);
+  }
+  return value;
+}
+
+/**
+ * The defaults, in the order in which they are read. Frozen: writers never change `shown` or `stats`
+ * in place but store a new object with `set`.
+ */
+export const prefDefaults: Readonly<Prefs> = deepFreeze({
+  shape: 'mochi',
+  language: 'auto',
+  color: 'mint',
+  size: 3,
+  sound: true,
+  breakReminder: true,
+  greetings: true,
+  weatherCity: null,
+  typing: true,
+  shortcuts: true,
+  wander: false,
+  play: false,
+  perch: false,
+  peekInFullscreen: true,
+  hidden: false,
+  welcomed: false,
+  position: null,
+  lastUpdateCheck: 0,
+  shown: {},
+  stats: newActivityStats(),
+});
+
+export const PREFS_FILE = 'prefs.json';
+export const LOCAL_STORAGE_ITEM = 'mochi-prefs';
+
+/** The host's key-value store, opened on one file; it saves the file itself shortly after a change. */
+export interface KeyValueStore {
+  /** The stored value of the key, undefined when it is not stored. */
+  get(key: string): Promise<unknown>;
+  set(key: string, value: unknown): Promise<void>;
+}
+
+/** The web view's local storage, as far as the preferences use it. */
+export interface TextStorage {
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+}
+
+export interface PrefStoreOptions {
+  /** Inside the application: opens the host's key-value store on a file. */
+  openStore?: ((file: string) => Promise<KeyValueStore>) | null;
+  /** Outside the application: where the preferences are kept instead. */
+  localStorage?: TextStorage | null;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+export class PrefStore {
+  values: Prefs = { ...prefDefaults };
+  /** The host's store once `load` opened it inside the application; null otherwise. */
+  store: KeyValueStore | null = null;
+
+  private readonly openStore: ((file: string) => Promise<KeyValueStore>) | null;
+  private readonly local: TextStorage | null;
+
+  constructor(options: PrefStoreOptions = {}) {
+    this.openStore = options.openStore ?? null;
+    this.local = options.localStorage ?? null;
+  }
+
+  /** Fills `values` from what is stored. Never fails: whatever cannot be read keeps its default. */
+  async load(): Promise<void> {
+    if (this.openStore !== null) await this.loadFromStore(this.openStore);
+    else this.loadFromLocalStorage();
+    // Repaired values are not written back.
+    if (this.values.size !== 2 && this.values.size !== 3 && this.values.size !== 4) this.values.size = 3;
+    // The figure has no outline for an unknown shape.
+    if (!isShapeKey(this.values.shape)) this.values.shape = prefDefaults.shape;
+  }
+
+  /** Sets a preference and stores it; the write is not awaited and a failed write is not reported. */
+  set<K extends keyof Prefs>(key: K, value: Prefs[K]): void {
+    this.values[key] = value;
+    if (this.openStore !== null) {
+      try {
+        this.store?.set(key, value).catch(() => {});
+      } catch {
+        // A store that fails at once is as good as one that fails later.
+      }
+      return;
+    }
+    try {
+      this.local?.setItem(LOCAL_STORAGE_ITEM, JSON.stringify(this.values));
+    } catch {
+      // Local storage may be full or switched off; the values in memory still hold.
+    }
+  }
+
+  private async loadFromStore(open: (file: string) => Promise<KeyValueStore>): Promise<void> {
+    try {
+      this.store = await open(PREFS_FILE);
+    } catch {
+      return; // An unreadable store counts as empty.
+    }
+    const values = this.values as unknown as Record<string, unknown>;
+    for (const key of Object.keys(prefDefaults)) {
+      try {
+        const stored = await this.store.get(key);
+        if (stored !== null && stored !== undefined) values[key] = stored;
+      } catch {
+        // Keep the default of a key that cannot be read.
+      }
+    }
+  }
+
+  private loadFromLocalStorage(): void {
+    try {
+      const text = this.local?.getItem(LOCAL_STORAGE_ITEM) ?? null;
+      const stored: unknown = text === null ? {} : JSON.parse(text);
+      if (!isRecord(stored)) return;
+      const values = this.values as unknown as Record<string, unknown>;
+      for (const [key, value] of Object.entries(stored)) {
+        // Keys that are not preferences are kept too; a null keeps the default.
+        if (value !== null && key !== '__proto__') values[key] = value;
+      }
+    } catch {
+      // Unreadable or not JSON: keep the defaults.
+    }
+  }
+}
