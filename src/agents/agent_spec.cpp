@@ -29,7 +29,9 @@ constexpr std::array<AgentSpec, 2> kAgents{{
 
 } // namespace
 
-std::span<const AgentSpec> agent_specs() { return kAgents; }
+std::span<const AgentSpec> agent_specs() {
+    return kAgents;
+}
 
 const AgentSpec* find_agent(std::string_view id) {
     for (const AgentSpec& spec : kAgents)
@@ -42,9 +44,13 @@ std::string agent_home() {
     return home_folder();
 }
 
-std::string config_path(const AgentSpec& spec) { return join_path(agent_home(), spec.file); }
+std::string config_path(const AgentSpec& spec) {
+    return join_path(agent_home(), spec.file);
+}
 
-std::string backup_path(const AgentSpec& spec) { return config_path(spec) + ".mochi-backup"; }
+std::string backup_path(const AgentSpec& spec) {
+    return config_path(spec) + ".mochi-backup";
+}
 
 std::string temp_path_for(std::string_view path) {
     const std::size_t slash = path.rfind('/');

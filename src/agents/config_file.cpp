@@ -2,8 +2,8 @@
 
 #include "core/file_io.h"
 #include "core/utf8.h"
-#include "json/json_writer.h"
 
+#include "json/json_writer.h"
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -96,7 +96,8 @@ Result<void> write_document(const AgentSpec& spec, const JsonValue& document, Fi
     // contents may be private, so its copy starts readable by the owner only.
     const std::string temp = temp_path_for(target);
     ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, existed ? 0600 : 0666);
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, existed ? 0600 : 0666);
     if (fd < 0) return failure(system_error_text(errno));
     auto written = write_all(fd, text);
     if (written && existed) (void)::fchmod(fd, info.st_mode & 07777);

@@ -4,8 +4,8 @@
 
 #include "agents/agent_spec.h"
 #include "core/result.h"
-#include "json/json_value.h"
 
+#include "json/json_value.h"
 #include <string>
 
 namespace mochi {

@@ -4,9 +4,9 @@
 #include "agents/executable_path.h"
 #include "agents/own_hooks.h"
 #include "core/utf8.h"
+
 #include "json/json_reader.h"
 #include "json/json_writer.h"
-
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,9 @@
 namespace mochi {
 namespace {
 
-bool ends_with_line_feed(std::string_view text) { return !text.empty() && text.back() == '\n'; }
+bool ends_with_line_feed(std::string_view text) {
+    return !text.empty() && text.back() == '\n';
+}
 
 } // namespace
 
@@ -51,7 +53,8 @@ Result<void> link_agent(const AgentSpec& spec, std::string_view executable) {
     for (const HookBinding& binding : spec.events) {
         JsonValue groups = JsonValue::array();
         if (const JsonValue* existing = object_get(hooks, binding.event)) {
-            if (!existing->is_array()) return failure("hooks." + std::string(binding.event) + " 가 배열이 아니다");
+            if (!existing->is_array())
+                return failure("hooks." + std::string(binding.event) + " 가 배열이 아니다");
             groups = *existing;
         }
         groups.elements().push_back(own_hook_group(executable, spec, binding));

@@ -6,8 +6,8 @@
 #include "agents/installer.h"
 #include "core/app_paths.h"
 #include "core/file_io.h"
-#include "json/json_document.h"
 
+#include "json/json_document.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +42,9 @@ std::string temp_folder() {
     return "/tmp";
 }
 
-void print_out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void print_out(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 int fail(std::string_view message) {
     std::fflush(stdout);
@@ -69,7 +71,8 @@ Result<void> write_whole_file(const std::string& path, std::string_view text) {
 
 std::size_t count_occurrences(std::string_view text, std::string_view needle) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size()))
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + needle.size()))
         ++count;
     return count;
 }
@@ -88,7 +91,8 @@ bool is_throwaway_folder(std::string_view folder, std::string_view temp) {
         if (part == "..") return false;
     std::string temp_prefix(temp);
     if (!temp_prefix.empty() && temp_prefix.back() != '/') temp_prefix.push_back('/');
-    for (std::string_view prefix : {std::string_view(temp_prefix), std::string_view("/private/tmp/"), std::string_view("/tmp/")}) {
+    for (std::string_view prefix :
+         {std::string_view(temp_prefix), std::string_view("/private/tmp/"), std::string_view("/tmp/")}) {
         if (prefix.size() <= 1 || !folder.starts_with(prefix)) continue;
         // Something must be named below the prefix: "/tmp/" or "/tmp/./" is the temporary folder itself.
         for (std::string_view part : components(folder.substr(prefix.size())))

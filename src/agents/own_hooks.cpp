@@ -88,12 +88,16 @@ JsonValue strip_own_hooks(const JsonValue& document, const AgentSpec& spec) {
         for (const JsonValue& group : event.value.elements()) {
             JsonValue copy = group;
             switch (strip_group(copy, spec)) {
-            case GroupChange::Kept: groups.elements().push_back(std::move(copy)); break;
+            case GroupChange::Kept:
+                groups.elements().push_back(std::move(copy));
+                break;
             case GroupChange::Changed:
                 groups.elements().push_back(std::move(copy));
                 touched = true;
                 break;
-            case GroupChange::Dropped: touched = true; break;
+            case GroupChange::Dropped:
+                touched = true;
+                break;
             }
         }
         if (groups.elements().empty() && !event.value.elements().empty()) continue;

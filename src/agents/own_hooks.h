@@ -2,8 +2,8 @@
 #pragma once
 
 #include "agents/agent_spec.h"
-#include "json/json_value.h"
 
+#include "json/json_value.h"
 #include <string>
 #include <string_view>
 

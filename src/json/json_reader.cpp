@@ -11,7 +11,9 @@ namespace {
 constexpr std::string_view kEnded = "JSON 이 중간에 끝났다";
 constexpr std::string_view kNumberBytes = "+-0123456789.eE";
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 void append_utf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
@@ -31,7 +33,9 @@ void append_utf8(std::string& out, std::uint32_t code) {
     }
 }
 
-bool is_surrogate(std::uint32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
+bool is_surrogate(std::uint32_t code) {
+    return code >= 0xD800 && code <= 0xDFFF;
+}
 
 // The nesting is kept on an explicit stack instead of the call stack, so no input can overflow it.
 class Reader {
@@ -52,8 +56,8 @@ class Reader {
             const char c = m_text[m_pos];
             if (c == '[' || c == '{') {
                 if (open.size() >= kMaxJsonNesting)
-                    return failure(std::to_string(m_pos) + "번째 글자에서 중첩이 " + std::to_string(kMaxJsonNesting) +
-                                   "단계를 넘는다");
+                    return failure(std::to_string(m_pos) + "번째 글자에서 중첩이 " +
+                                   std::to_string(kMaxJsonNesting) + "단계를 넘는다");
                 const bool is_array = c == '[';
                 ++m_pos;
                 skip_space();
@@ -81,7 +85,8 @@ class Reader {
                 value = c == 'n' ? JsonValue() : JsonValue::boolean(c == 't');
             } else {
                 const std::size_t start = m_pos;
-                while (!at_end() && kNumberBytes.find(m_text[m_pos]) != std::string_view::npos) ++m_pos;
+                while (!at_end() && kNumberBytes.find(m_text[m_pos]) != std::string_view::npos)
+                    ++m_pos;
                 if (m_pos == start) return failure(std::to_string(m_pos) + "번째 글자를 읽을 수 없다");
                 value = JsonValue::number(std::string(m_text.substr(start, m_pos - start)));
             }
@@ -121,7 +126,8 @@ class Reader {
     bool at_end() const { return m_pos >= m_text.size(); }
 
     void skip_space() {
-        while (!at_end() && is_space(m_text[m_pos])) ++m_pos;
+        while (!at_end() && is_space(m_text[m_pos]))
+            ++m_pos;
     }
 
     Result<void> expect(char c) {
@@ -197,16 +203,29 @@ class Reader {
             switch (escape) {
             case '"':
             case '/':
-            case '\\': out.push_back(escape); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
+            case '\\':
+                out.push_back(escape);
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
             case 'u':
                 if (auto ok = read_unicode_escape(out); !ok) return failure(std::move(ok.error()));
                 break;
-            default: return failure("알 수 없는 이스케이프");
+            default:
+                return failure("알 수 없는 이스케이프");
             }
         }
     }
@@ -217,6 +236,8 @@ class Reader {
 
 } // namespace
 
-Result<JsonValue> parse_document(std::string_view text) { return Reader(text).document(); }
+Result<JsonValue> parse_document(std::string_view text) {
+    return Reader(text).document();
+}
 
 } // namespace mochi

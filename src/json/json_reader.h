@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/result.h"
-#include "json/json_value.h"
 
+#include "json/json_value.h"
 #include <cstddef>
 #include <string_view>
 

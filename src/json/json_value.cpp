@@ -40,7 +40,8 @@ JsonValue JsonValue::boolean(bool flag) {
 namespace {
 
 // Copies kind and scalar contents, and sizes the child lists so that the caller can fill them.
-void copy_shallow(const JsonValue& from, JsonValue& to, std::vector<std::pair<const JsonValue*, JsonValue*>>& todo) {
+void copy_shallow(const JsonValue& from, JsonValue& to,
+                  std::vector<std::pair<const JsonValue*, JsonValue*>>& todo) {
     switch (from.kind()) {
     case JsonKind::Object:
         to = JsonValue::object();
@@ -56,10 +57,18 @@ void copy_shallow(const JsonValue& from, JsonValue& to, std::vector<std::pair<co
         for (std::size_t i = 0; i < from.elements().size(); ++i)
             todo.emplace_back(&from.elements()[i], &to.elements()[i]);
         break;
-    case JsonKind::String: to = JsonValue::string(from.text()); break;
-    case JsonKind::Number: to = JsonValue::number(from.text()); break;
-    case JsonKind::Bool: to = JsonValue::boolean(from.as_bool()); break;
-    case JsonKind::Null: to = JsonValue(); break;
+    case JsonKind::String:
+        to = JsonValue::string(from.text());
+        break;
+    case JsonKind::Number:
+        to = JsonValue::number(from.text());
+        break;
+    case JsonKind::Bool:
+        to = JsonValue::boolean(from.as_bool());
+        break;
+    case JsonKind::Null:
+        to = JsonValue();
+        break;
     }
 }
 
@@ -98,15 +107,19 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
     return *this;
 }
 
-JsonValue::~JsonValue() { release_children(); }
+JsonValue::~JsonValue() {
+    release_children();
+}
 
 void JsonValue::release_children() noexcept {
     if (m_members.empty() && m_elements.empty()) return;
     Elements pending;
     auto take = [&pending](Members& members, Elements& elements) {
-        for (auto& member : members) pending.push_back(std::move(member.value));
+        for (auto& member : members)
+            pending.push_back(std::move(member.value));
         members.clear();
-        for (auto& element : elements) pending.push_back(std::move(element));
+        for (auto& element : elements)
+            pending.push_back(std::move(element));
         elements.clear();
     };
     take(m_members, m_elements);
@@ -175,7 +188,8 @@ bool json_equal(const JsonValue& a, const JsonValue& b) {
         case JsonKind::Bool:
             if (x->as_bool() != y->as_bool()) return false;
             break;
-        case JsonKind::Null: break;
+        case JsonKind::Null:
+            break;
         }
     }
     return true;

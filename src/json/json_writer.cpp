@@ -4,18 +4,32 @@
 
 namespace mochi {
 
-void append_json_string(std::string& out, std::string_view text) {
+void append_document_string(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     for (char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 out += "\\u00";
@@ -37,12 +51,24 @@ std::size_t child_count(const JsonValue& value) {
 
 void append_scalar(std::string& out, const JsonValue& value) {
     switch (value.kind()) {
-    case JsonKind::Object: out += "{}"; break;
-    case JsonKind::Array: out += "[]"; break;
-    case JsonKind::String: append_json_string(out, value.text()); break;
-    case JsonKind::Number: out += value.text(); break;
-    case JsonKind::Bool: out += value.as_bool() ? "true" : "false"; break;
-    case JsonKind::Null: out += "null"; break;
+    case JsonKind::Object:
+        out += "{}";
+        break;
+    case JsonKind::Array:
+        out += "[]";
+        break;
+    case JsonKind::String:
+        append_document_string(out, value.text());
+        break;
+    case JsonKind::Number:
+        out += value.text();
+        break;
+    case JsonKind::Bool:
+        out += value.as_bool() ? "true" : "false";
+        break;
+    case JsonKind::Null:
+        out += "null";
+        break;
     }
 }
 
@@ -78,7 +104,7 @@ std::string render_document(const JsonValue& root) {
         const JsonValue* child;
         if (top.container->is_object()) {
             const JsonMember& member = top.container->members()[index];
-            append_json_string(out, member.key);
+            append_document_string(out, member.key);
             out += ": ";
             child = &member.value;
         } else {

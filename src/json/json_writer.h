@@ -3,7 +3,6 @@
 #pragma once
 
 #include "json/json_value.h"
-
 #include <string>
 #include <string_view>
 
@@ -13,6 +12,6 @@ namespace mochi {
 std::string render_document(const JsonValue& value);
 
 // `text` as a JSON string literal, quotes included, with the writer's escapes.
-void append_json_string(std::string& out, std::string_view text);
+void append_document_string(std::string& out, std::string_view text);
 
 } // namespace mochi

@@ -12,8 +12,10 @@ using AgentCommands = AgentHome;
 TEST_F(AgentCommands, AnswerWithThePagesJsonShapes) {
     auto status = agents_status_command();
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->dump(), R"([{"id":"claude","name":"Claude Code","installed":false,"linked":false,"file":"~/.claude/settings.json"},)"
-                              R"({"id":"codex","name":"Codex","installed":false,"linked":false,"file":"~/.codex/hooks.json"}])");
+    EXPECT_EQ(
+        status->dump(),
+        R"([{"id":"claude","name":"Claude Code","installed":false,"linked":false,"file":"~/.claude/settings.json"},)"
+        R"({"id":"codex","name":"Codex","installed":false,"linked":false,"file":"~/.codex/hooks.json"}])");
 
     auto linked = agent_link_command("codex", "/usr/bin/mochi");
     ASSERT_TRUE(linked);

@@ -1,11 +1,10 @@
 // A throw-away agent home under /tmp for installer tests: MOCHI_AGENT_HOME points at it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -48,7 +47,8 @@ class AgentHome : public ::testing::Test {
         ::unsetenv("MOCHI_AGENT_HOME");
         std::error_code ignored;
         for (const auto& entry : fs::recursive_directory_iterator(home, ignored))
-            if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            if (entry.is_directory(ignored))
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(home, ignored);
     }
 

@@ -1,8 +1,8 @@
 #include "agent_home.h"
 #include "agents/installer.h"
 #include "agents/own_hooks.h"
-#include "json/json_document.h"
 
+#include "json/json_document.h"
 #include <gtest/gtest.h>
 
 namespace mochi {
@@ -10,13 +10,18 @@ namespace {
 
 using namespace mochi::testing;
 
-const AgentSpec& claude() { return agent_specs()[0]; }
-const AgentSpec& codex() { return agent_specs()[1]; }
+const AgentSpec& claude() {
+    return agent_specs()[0];
+}
+const AgentSpec& codex() {
+    return agent_specs()[1];
+}
 constexpr std::string_view kExe = "/opt/mochi/bin/mochi";
 
 std::size_t count(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
     return n;
 }
 
@@ -29,7 +34,8 @@ TEST_F(Installer, LinkingIntoAMissingFileCreatesItWithOurFourHooksOnly) {
     std::string expected = "{\n  \"hooks\": {\n";
     for (std::size_t i = 0; i < claude().events.size(); ++i) {
         const auto& binding = claude().events[i];
-        expected += "    \"" + std::string(binding.event) + "\": [\n      {\n        \"hooks\": [\n          {\n" +
+        expected += "    \"" + std::string(binding.event) +
+                    "\": [\n      {\n        \"hooks\": [\n          {\n" +
                     "            \"type\": \"command\",\n            \"command\": \"" +
                     hook_command(kExe, claude(), binding) + "\",\n            \"timeout\": 5\n          }\n" +
                     "        ]\n      }\n    ]" + (i + 1 < claude().events.size() ? ",\n" : "\n");
@@ -114,9 +120,10 @@ TEST_F(Installer, UnlinkDeletesOnlyAFileItCreated) {
 }
 
 TEST_F(Installer, AnotherAgentsHandlersAreNotOurs) {
-    const std::string original = "{\n  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n"
-                                 "          {\n            \"command\": \"/x/mochi --mochi-hook codex stop\"\n"
-                                 "          }\n        ]\n      }\n    ]\n  }\n}\n";
+    const std::string original =
+        "{\n  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n"
+        "          {\n            \"command\": \"/x/mochi --mochi-hook codex stop\"\n"
+        "          }\n        ]\n      }\n    ]\n  }\n}\n";
     write_bytes(claude_file(), original);
     ASSERT_TRUE(unlink_agent(claude()));
     EXPECT_EQ(read_bytes(claude_file()), original);

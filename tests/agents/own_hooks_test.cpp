@@ -1,19 +1,22 @@
 #include "agents/agent_spec.h"
 #include "agents/executable_path.h"
 #include "agents/own_hooks.h"
+
 #include "json/json_document.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace mochi {
 namespace {
 
-const AgentSpec& claude() { return agent_specs()[0]; }
-const AgentSpec& codex() { return agent_specs()[1]; }
+const AgentSpec& claude() {
+    return agent_specs()[0];
+}
+const AgentSpec& codex() {
+    return agent_specs()[1];
+}
 
 JsonValue parse(const std::string& text) {
     auto doc = parse_document(text);
@@ -28,9 +31,12 @@ TEST(AgentSpec, TableAndPaths) {
     EXPECT_EQ(codex().id, "codex");
     EXPECT_EQ(codex().name, "Codex");
     std::vector<std::string> claude_events, codex_words;
-    for (const auto& binding : claude().events) claude_events.emplace_back(binding.event);
-    for (const auto& binding : codex().events) codex_words.emplace_back(binding.word);
-    EXPECT_EQ(claude_events, (std::vector<std::string>{"UserPromptSubmit", "Stop", "StopFailure", "Notification"}));
+    for (const auto& binding : claude().events)
+        claude_events.emplace_back(binding.event);
+    for (const auto& binding : codex().events)
+        codex_words.emplace_back(binding.word);
+    EXPECT_EQ(claude_events,
+              (std::vector<std::string>{"UserPromptSubmit", "Stop", "StopFailure", "Notification"}));
     EXPECT_EQ(codex_words, (std::vector<std::string>{"start", "stop", "permission", "interrupt"}));
     EXPECT_EQ(find_agent("codex"), &codex());
     EXPECT_EQ(find_agent("Claude"), nullptr);
@@ -55,7 +61,8 @@ TEST(AgentSpec, TemporaryFileName) {
         {"/a/x.tar.gz", "/a/x.tar.mochi-tmp"},
         {"settings.json", "settings.mochi-tmp"},
     };
-    for (const auto& [path, temp] : cases) EXPECT_EQ(temp_path_for(path), temp) << path;
+    for (const auto& [path, temp] : cases)
+        EXPECT_EQ(temp_path_for(path), temp) << path;
 }
 
 TEST(HookCommand, QuotesOnlyPathsWithASpace) {
@@ -79,12 +86,19 @@ TEST(HookCommand, PathTextReplacesEachInvalidSequence) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/plain/ascii", "/plain/ascii"},
         {"/한글/모찌", "/한글/모찌"},
-        {"a\xff" "b", "a\xEF\xBF\xBD" "b"},
-        {"a\xe2\x82" "b", "a\xEF\xBF\xBD" "b"}, // a truncated sequence is one replacement
+        {"a\xff"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"a\xe2\x82"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},                                                    // a truncated sequence is one replacement
         {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // an encoded surrogate is not text
         {"\xf0\x9f\x98", "\xEF\xBF\xBD"},
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(path_text(bytes), text);
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(path_text(bytes), text);
 }
 
 TEST(OwnHandler, MatchesOurCommandOrArgumentsForThisAgentOnly) {
@@ -103,7 +117,8 @@ TEST(OwnHandler, MatchesOurCommandOrArgumentsForThisAgentOnly) {
         {R"({"type":"agent","prompt":"--mochi-hook claude"})", false},
         {R"(["--mochi-hook claude"])", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_own_handler(parse(c.handler), claude()), c.claude_owns) << c.handler;
+    for (const auto& c : cases)
+        EXPECT_EQ(is_own_handler(parse(c.handler), claude()), c.claude_owns) << c.handler;
 }
 
 TEST(OwnMarker, FindsOurHookInRawText) {
@@ -140,8 +155,8 @@ TEST(StripOwnHooks, RemovesOnlyOurHandlersAndWhatTheyLeaveEmpty) {
         {R"({"hooks":{"Stop":[{"matcher":"x","hooks":[)" + theirs + "," + ours + "]}]}}",
          R"({"hooks":{"Stop":[{"matcher":"x","hooks":[)" + theirs + "]}]}}"},
         // Other events, empty lists, non-lists, groups without handlers and the other agent's stay.
-        {R"({"hooks":{"A":[],"B":5,"Stop":[{"x":1},{"hooks":[]},{"hooks":[)" + ours + "]},{\"hooks\":[" + codex_own +
-             "]}]}}",
+        {R"({"hooks":{"A":[],"B":5,"Stop":[{"x":1},{"hooks":[]},{"hooks":[)" + ours + "]},{\"hooks\":[" +
+             codex_own + "]}]}}",
          R"({"hooks":{"A":[],"B":5,"Stop":[{"x":1},{"hooks":[]},{"hooks":[)" + codex_own + "]}]}}"},
         {R"({"hooks":{"Stop":[{"hooks":[)" + ours + "]}],\"Other\":[{\"hooks\":[" + theirs + "]}]}}",
          R"({"hooks":{"Other":[{"hooks":[)" + theirs + "]}]}}"},
@@ -150,7 +165,8 @@ TEST(StripOwnHooks, RemovesOnlyOurHandlersAndWhatTheyLeaveEmpty) {
     };
     for (const auto& c : cases) {
         JsonValue stripped = strip_own_hooks(parse(c.before), claude());
-        EXPECT_TRUE(json_equal(stripped, parse(c.after))) << c.before << "\n->\n" << render_document(stripped);
+        EXPECT_TRUE(json_equal(stripped, parse(c.after))) << c.before << "\n->\n"
+                                                          << render_document(stripped);
     }
 }
 

@@ -4,11 +4,10 @@
 #include "agent_home.h"
 #include "agents/installer.h"
 #include "agents/own_hooks.h"
+
 #include "json/json_document.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace mochi {
@@ -18,7 +17,8 @@ using namespace mochi::testing;
 
 std::size_t count(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
     return n;
 }
 

@@ -2,9 +2,8 @@
 #include "agent_home.h"
 #include "agents/link_self_test.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,7 +28,8 @@ ProcessRun run_mochi(const std::vector<std::string>& args, const fs::path& scrat
         ::dup2(out_fd, 1);
         ::dup2(err_fd, 2);
         std::vector<char*> argv{const_cast<char*>(MOCHI_EXE)};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         ::execv(MOCHI_EXE, argv.data());
         ::_exit(127);
@@ -45,7 +45,8 @@ ProcessRun run_mochi(const std::vector<std::string>& args, const fs::path& scrat
 
 std::size_t count(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
     return n;
 }
 
@@ -133,7 +134,8 @@ TEST(ThrowawayFolder, OnlyFoldersStrictlyInsideATemporaryFolder) {
         {"/anything", "/", false},
         {"", "/tmp", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_throwaway_folder(c.folder, c.temp), c.accepted) << c.folder << " in " << c.temp;
+    for (const auto& c : cases)
+        EXPECT_EQ(is_throwaway_folder(c.folder, c.temp), c.accepted) << c.folder << " in " << c.temp;
 }
 
 } // namespace

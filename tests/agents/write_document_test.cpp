@@ -5,9 +5,8 @@
 #include "agents/installer.h"
 #include "core/result.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +15,9 @@ namespace {
 
 using namespace mochi::testing;
 
-const AgentSpec& claude() { return agent_specs()[0]; }
+const AgentSpec& claude() {
+    return agent_specs()[0];
+}
 constexpr std::string_view kExe = "/usr/local/bin/mochi";
 const std::string kOriginal = "{\n  \"model\": \"opus\"\n}\n";
 
@@ -95,7 +96,8 @@ std::string run_without_privileges(Result<void> (*work)()) {
     ::close(pipe_fds[1]);
     std::string answer;
     char buffer[256];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
     ::close(pipe_fds[0]);
     ::waitpid(child, nullptr, 0);
     return answer;

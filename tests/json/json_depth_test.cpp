@@ -1,9 +1,7 @@
 // Hostile nesting: the reader refuses it with its own message, and every operation on a deep
 // value (copy, compare, render, destroy) works without the call stack growing with the depth.
 #include "json/json_document.h"
-
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 #include <string>
 
@@ -21,7 +19,8 @@ TEST(Nesting, TooManyOpenBracketsFailWithTheDepthMessage) {
         EXPECT_EQ(result.error(), expected);
     }
     std::string deepest_objects;
-    for (std::size_t i = 0; i < kMaxJsonNesting; ++i) deepest_objects += "{\"a\":";
+    for (std::size_t i = 0; i < kMaxJsonNesting; ++i)
+        deepest_objects += "{\"a\":";
     deepest_objects += "1" + std::string(kMaxJsonNesting, '}');
     auto accepted = parse_document(deepest_objects);
     ASSERT_TRUE(accepted.has_value()) << accepted.error();

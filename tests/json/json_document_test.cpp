@@ -1,7 +1,5 @@
 #include "json/json_document.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -70,7 +68,8 @@ TEST(ParseDocument, KeepsWhatWasWrittenAndRendersTheWritersLayout) {
         {R"("\uD83D\uDE00")", "\"\xF0\x9F\x98\x80\""},
         {R"("\ud83d")", "\"\xEF\xBF\xBD\""},
         {R"("\ude00")", "\"\xEF\xBF\xBD\""},
-        {R"("\ud83d\u0041")", "\"\xEF\xBF\xBD" "A\""},
+        {R"("\ud83d\u0041")", "\"\xEF\xBF\xBD"
+                              "A\""},
         {R"("\ud83dx")", "\"\xEF\xBF\xBDx\""},
         {R"({"b":1,"a":2})", "{\n  \"b\": 1,\n  \"a\": 2\n}"},
         {R"({"a":1,"a":2})", "{\n  \"a\": 1,\n  \"a\": 2\n}"},
@@ -153,7 +152,8 @@ TEST(ObjectSet, ReplacesInPlaceRemovesAndAppends) {
             object_set(doc, c.key, parse(c.value));
         else
             object_set(doc, c.key, RemoveEntry{});
-        EXPECT_TRUE(json_equal(doc, parse(c.after))) << c.before << " " << c.key << " -> " << render_document(doc);
+        EXPECT_TRUE(json_equal(doc, parse(c.after)))
+            << c.before << " " << c.key << " -> " << render_document(doc);
     }
 }
 

@@ -1,12 +1,10 @@
 // JSONTestSuite (nst/JSONTestSuite, test_parsing): every valid text reads, whatever reads survives
 // a write and a read, and no file crashes or hangs the reader.
 #include "json/json_document.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -42,7 +40,8 @@ TEST(JsonTestSuite, EveryFileReadsOrFailsCleanlyAndWhatReadsRoundTrips) {
             ++valid;
             ASSERT_TRUE(doc.has_value()) << doc.error();
         }
-        if (name == "n_structure_100000_opening_arrays.json" || name == "n_structure_open_array_object.json") {
+        if (name == "n_structure_100000_opening_arrays.json" ||
+            name == "n_structure_open_array_object.json") {
             ++deep;
             ASSERT_FALSE(doc.has_value());
             EXPECT_NE(doc.error().find("중첩이"), std::string::npos) << doc.error();

@@ -1,7 +1,6 @@
 // libFuzzer target: whatever the reader accepts, the writer must write back so that reading it
 // again gives the same document, and writing that is a fixed point.
 #include "json/json_document.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
