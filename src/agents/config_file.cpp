@@ -1,0 +1,115 @@
+#include "agents/config_file.h"
+
+#include "core/file_io.h"
+#include "core/utf8.h"
+
+#include "json/json_writer.h"
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mochi {
+namespace {
+
+// Writes everything or fails with the system's text.
+Result<void> write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failure(system_error_text(errno));
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+std::string parent_folder(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+Result<std::string> read_text(const std::string& path) {
+    auto text = read_file(path);
+    if (text && !is_valid_utf8(*text)) return failure(system_error_text(EILSEQ));
+    return text;
+}
+
+bool path_exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string real_path_or_self(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+Result<void> make_shared_folders(const std::string& path) {
+    if (path.empty()) return {};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return {};
+        return failure(system_error_text(ENOTDIR));
+    }
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string partial = path.substr(0, slash);
+        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return failure(system_error_text(errno));
+        if (slash == std::string::npos) break;
+    }
+    if (::stat(path.c_str(), &info) != 0) return failure(system_error_text(errno));
+    if (!S_ISDIR(info.st_mode)) return failure(system_error_text(ENOTDIR));
+    return {};
+}
+
+Result<void> copy_file(const std::string& from, const std::string& to) {
+    auto contents = read_file(from);
+    if (!contents) return failure(std::move(contents.error()));
+    struct stat info {};
+    if (::stat(from.c_str(), &info) != 0) return failure(system_error_text(errno));
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return failure(system_error_text(errno));
+    auto written = write_all(fd, *contents);
+    if (written && ::fchmod(fd, info.st_mode & 07777) != 0) written = failure(system_error_text(errno));
+    if (::close(fd) != 0 && written) written = failure(system_error_text(errno));
+    return written;
+}
+
+Result<void> write_document(const AgentSpec& spec, const JsonValue& document, FinalNewline final_newline) {
+    const std::string target = real_path_or_self(config_path(spec));
+    if (auto made = make_shared_folders(parent_folder(target)); !made) return made;
+
+    struct stat info {};
+    const bool existed = ::stat(target.c_str(), &info) == 0;
+    std::string text = render_document(document);
+    if (final_newline == FinalNewline::Yes) text.push_back('\n');
+
+    // The temporary name is fixed, so a link planted there must not redirect the write: remove
+    // any leftover and create the file afresh, refusing to follow a link. An existing target's
+    // contents may be private, so its copy starts readable by the owner only.
+    const std::string temp = temp_path_for(target);
+    ::unlink(temp.c_str());
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, existed ? 0600 : 0666);
+    if (fd < 0) return failure(system_error_text(errno));
+    auto written = write_all(fd, text);
+    if (written && existed) (void)::fchmod(fd, info.st_mode & 07777);
+    if (written && ::fsync(fd) != 0) written = failure(system_error_text(errno));
+    if (::close(fd) != 0 && written) written = failure(system_error_text(errno));
+    if (!written) {
+        // A partial temporary file is worth nothing and may fill a full disk further.
+        ::unlink(temp.c_str());
+        return written;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) return failure(system_error_text(errno));
+    return {};
+}
+
+} // namespace mochi

@@ -1,0 +1,17 @@
+// Writes a `JsonValue` in the common two-space layout, so that a file already in that layout
+// comes back byte for byte.
+#pragma once
+
+#include "json/json_value.h"
+#include <string>
+#include <string_view>
+
+namespace mochi {
+
+// The text at indentation level 0, without a final line feed (the caller decides about that).
+std::string render_document(const JsonValue& value);
+
+// `text` as a JSON string literal, quotes included, with the writer's escapes.
+void append_document_string(std::string& out, std::string_view text);
+
+} // namespace mochi

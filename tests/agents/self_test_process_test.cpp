@@ -1,0 +1,142 @@
+// `mochi --agent-link-test FOLDER` run as a real process.
+#include "agent_home.h"
+#include "agents/link_self_test.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace mochi {
+namespace {
+
+using namespace mochi::testing;
+
+struct ProcessRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ProcessRun run_mochi(const std::vector<std::string>& args, const fs::path& scratch) {
+    const fs::path out = scratch / "stdout", err = scratch / "stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out_fd, 1);
+        ::dup2(err_fd, 2);
+        std::vector<char*> argv{const_cast<char*>(MOCHI_EXE)};
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(MOCHI_EXE, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ProcessRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = read_bytes(out);
+    run.err = read_bytes(err);
+    return run;
+}
+
+std::size_t count(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+// The scratch folder holds the captured output; the test folders sit beside it.
+using SelfTest = AgentHome;
+
+TEST_F(SelfTest, PassesOnAFreshTemporaryFolderAndPrintsBothFiles) {
+    const fs::path folder = home / "fresh/run";
+    const ProcessRun run = run_mochi({"--agent-link-test", folder.string()}, home);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string claude_heading = "── Claude Code 연결 뒤\n";
+    const std::string codex_heading = "── Codex 연결 뒤\n";
+    const auto claude_at = run.out.find(claude_heading);
+    const auto codex_at = run.out.find(codex_heading);
+    ASSERT_EQ(claude_at, 0u);
+    ASSERT_NE(codex_at, std::string::npos);
+    const std::string claude_part = run.out.substr(0, codex_at);
+    const std::string codex_part = run.out.substr(codex_at);
+    EXPECT_EQ(count(claude_part, std::string(MOCHI_EXE) + " --mochi-hook claude "), 4u);
+    EXPECT_EQ(count(codex_part, std::string(MOCHI_EXE) + " --mochi-hook codex "), 4u);
+    EXPECT_TRUE(run.out.ends_with("}\n\n통과: 두 번 연결해도 한 벌, 끊으면 원본과 같다\n"));
+
+    // What a pass leaves behind: the sample, its backup and the empty Codex folder.
+    EXPECT_EQ(read_bytes(folder / ".claude/settings.json"), sample_claude_settings());
+    EXPECT_EQ(sample_claude_settings().size(), 366u);
+    EXPECT_TRUE(fs::exists(folder / ".claude/settings.json.mochi-backup"));
+    EXPECT_TRUE(fs::is_empty(folder / ".codex"));
+}
+
+TEST_F(SelfTest, EmptiesAnExistingFolderFirst) {
+    const fs::path folder = home / "used";
+    write_bytes(folder / "old/file.txt", "x");
+    write_bytes(folder / ".codex/hooks.json", "{ not json");
+    const ProcessRun run = run_mochi({"--agent-link-test", folder.string() + "/"}, home);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "old"));
+}
+
+TEST_F(SelfTest, RefusesFoldersOutsideTheTemporaryFolderAndDeletesNothing) {
+    write_bytes(home / "keep/sentinel", "x");
+    const fs::path outside = fs::current_path() / "mochi-self-test-outside";
+    write_bytes(outside / "sentinel", "x");
+    const std::vector<std::vector<std::string>> refused = {
+        {"--agent-link-test"},
+        {"--agent-link-test", ""},
+        {"--agent-link-test", (home / "keep/../keep").string()},
+        {"--agent-link-test", (home / "..").string()},
+        {"--agent-link-test", outside.string()},
+        {"--agent-link-test", "tmp/relative"},
+    };
+    for (const auto& args : refused) {
+        const std::string folder = args.size() > 1 ? args[1] : "";
+        const ProcessRun run = run_mochi(args, home);
+        EXPECT_EQ(run.status, 1) << folder;
+        EXPECT_EQ(run.out, "") << folder;
+        EXPECT_EQ(run.err, "임시 폴더만 쓴다: " + folder + "\n");
+    }
+    EXPECT_TRUE(fs::exists(home / "keep/sentinel"));
+    EXPECT_TRUE(fs::exists(outside / "sentinel"));
+    fs::remove_all(outside);
+}
+
+TEST(ThrowawayFolder, OnlyFoldersStrictlyInsideATemporaryFolder) {
+    const struct {
+        const char* folder;
+        const char* temp;
+        bool accepted;
+    } cases[] = {
+        {"/tmp/x", "/tmp", true},
+        {"/tmp/x/y/", "/tmp", true},
+        {"/private/tmp/x", "/tmp", true},
+        {"/var/tmp/me/x", "/var/tmp/me/", true},
+        {"/var/tmp/me/x", "/var/tmp/me", true},
+        {"/tmp", "/tmp", false},
+        {"/tmp/", "/tmp", false},
+        {"/tmp//", "/tmp", false},
+        {"/tmp/./", "/tmp", false},
+        {"/tmpx/y", "/tmp", false},
+        {"/tmp/a/../b", "/tmp", false},
+        {"/tmp/..", "/tmp", false},
+        {"/tmp/a..b", "/tmp", true},
+        {"/home/me/x", "/tmp", false},
+        {"/var/tmp/me", "/var/tmp/me", false},
+        {"/anything", "/", false},
+        {"", "/tmp", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_throwaway_folder(c.folder, c.temp), c.accepted) << c.folder << " in " << c.temp;
+}
+
+} // namespace
+} // namespace mochi
