@@ -59,7 +59,6 @@ class X11KeyMonitor final : public KeyMonitor {
             return true;
         }
         if (m_wake < 0) return false;
-        if (m_thread.joinable()) m_thread.join(); // an earlier attempt that could not listen
         std::promise<bool> ready;
         auto answer = ready.get_future();
         try {
@@ -67,7 +66,9 @@ class X11KeyMonitor final : public KeyMonitor {
         } catch (const std::system_error&) {
             return false;
         }
-        return answer.get();
+        const bool listening = answer.get();
+        if (!listening) m_thread.join(); // it ends right after saying so; leave nothing behind
+        return listening;
     }
 
     void stop() override {
