@@ -33,7 +33,7 @@ class KeyMonitorTest : public ::testing::Test {
     int presses_during(const std::string& xdotool_args) {
         const int before = m_keys;
         EXPECT_EQ(test::run("xdotool " + xdotool_args), 0);
-        std::this_thread::sleep_for(250ms);
+        std::this_thread::sleep_for(300ms);
         return m_keys - before;
     }
 

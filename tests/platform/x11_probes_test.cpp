@@ -84,6 +84,7 @@ TEST_F(X11ProbesTest, AtMostEightFrontWindows) {
         got = m_probes->front_windows();
         return got.size() == 8 && got[0] == (WindowRect{200, 150, 200, 150});
     })) << describe(got);
+    ASSERT_EQ(got.size(), 8u);
     EXPECT_EQ(got[7], (WindowRect{60, 45, 200, 150}));
 }
 

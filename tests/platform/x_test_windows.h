@@ -26,6 +26,7 @@ class TestWindows {
   public:
     TestWindows() : m_display(XOpenDisplay(nullptr)) {
         if (!m_display) throw std::runtime_error("no X display");
+        wait_for_window_manager();
     }
     ~TestWindows() {
         for (Window w : m_windows) XDestroyWindow(m_display, w);
@@ -100,6 +101,33 @@ class TestWindows {
     Display* display() { return m_display; }
 
   private:
+    bool client_listed(Window w) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), atom("_NET_CLIENT_LIST"), 0, 4096, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
+            auto* windows = reinterpret_cast<Window*>(data);
+            for (unsigned long i = 0; i < count; ++i) found = found || windows[i] == w;
+            XFree(data);
+        }
+        return found;
+    }
+
+    // A window manager that is still starting (a loaded machine) takes windows late: the tests
+    // begin once it has managed a window of ours and let it go again.
+    void wait_for_window_manager() {
+        Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(m_display, w);
+        XSync(m_display, False);
+        for (int i = 0; i < 500 && !client_listed(w); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XDestroyWindow(m_display, w);
+        XSync(m_display, False);
+        for (int i = 0; i < 500 && client_listed(w); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
     Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
     void set_cardinal(Window w, const char* name, long value) {
         XChangeProperty(m_display, w, atom(name), XA_CARDINAL, 32, PropModeReplace,
@@ -125,7 +153,7 @@ inline std::string hex(Window w) {
 
 // Polls until `done` holds, for at most `limit`: window managers answer asynchronously.
 inline bool eventually(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
