@@ -89,10 +89,12 @@ class X11Probes final : public Probes {
 
     bool fullscreen_active() override {
         std::optional<Candidate> front;
-        scan([&](const Candidate& candidate) {
-            front = candidate;
-            return false;
-        });
+        scan(
+            [&](const Candidate& candidate) {
+                front = candidate;
+                return false;
+            },
+            2); // the front-most window nearly always qualifies
         if (!front || !front->bounds) return false;
         const double scale = current_scale();
         for (auto [width, height] : monitor_sizes()) {
@@ -225,7 +227,7 @@ class X11Probes final : public Probes {
     }
 
     // Walks the qualifying windows front to back; `take` answers whether to go on.
-    template <class Take> void scan(Take take) {
+    template <class Take> void scan(Take take, std::size_t first_batch = kMaxWindows) {
         if (!connected()) return;
         auto list_cookie = property(static_cast<xcb_window_t>(m_root), ClientListStacking, XCB_ATOM_WINDOW, 4096);
         auto desktop_cookie = property(static_cast<xcb_window_t>(m_root), CurrentDesktop, XCB_ATOM_CARDINAL, 1);
@@ -238,7 +240,7 @@ class X11Probes final : public Probes {
 
         std::vector<WindowQuery> batch;
         std::size_t next = stacking.size();
-        std::size_t batch_size = kMaxWindows;
+        std::size_t batch_size = first_batch;
         bool going = true;
         while (going && next > 0) {
             batch.clear();
