@@ -2,8 +2,9 @@
 // Run under an X server with a window manager: scripts/with-x build/ci/bench/probes
 // front_windows must stay within 5 round trips per window with 30 windows open; the exit status
 // says whether it did.
-#include "platform/key_monitor.h"
 #include "platform/probes.h"
+
+#include "platform/key_monitor.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -34,10 +35,11 @@ double median_us(int rounds, const std::function<void()>& call) {
 std::vector<Window> open_windows(Display* display, int count) {
     std::vector<Window> windows;
     for (int i = 0; i < count; ++i) {
-        Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 10 * i, 8 * i, 300, 200, 0, 0, 0xffffff);
+        Window w =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 10 * i, 8 * i, 300, 200, 0, 0, 0xffffff);
         long pid = 1;
-        XChangeProperty(display, w, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&pid), 1);
+        XChangeProperty(display, w, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
         XMapWindow(display, w);
         windows.push_back(w);
     }
@@ -77,7 +79,8 @@ int main() {
     };
 
     // The whole list walked: every window but the bottom one minimised.
-    for (int i = 1; i < kWindows; ++i) XIconifyWindow(display, windows[static_cast<std::size_t>(i)], DefaultScreen(display));
+    for (int i = 1; i < kWindows; ++i)
+        XIconifyWindow(display, windows[static_cast<std::size_t>(i)], DefaultScreen(display));
     XSync(display, False);
     for (int i = 0; i < 300 && probes->front_windows().size() != 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -85,10 +88,12 @@ int main() {
     rows.push_back({"front_windows (30 walked)", full_scan});
 
     std::printf("X round trip (XSync): %.1f us\n", sync);
-    for (const auto& row : rows) std::printf("%-26s %9.1f us  %6.2f round trips\n", row.name, row.us, row.us / sync);
+    for (const auto& row : rows)
+        std::printf("%-26s %9.1f us  %6.2f round trips\n", row.name, row.us, row.us / sync);
     const double bound = 5 * sync * kWindows;
     const double worst = std::max(rows[2].us, full_scan);
-    std::printf("front_windows bound (5 x round trip x %d windows): %.1f us; worst measured %.1f us = %.3f of the bound\n",
+    std::printf("front_windows bound (5 x round trip x %d windows): %.1f us; worst measured %.1f us = %.3f "
+                "of the bound\n",
                 kWindows, bound, worst, worst / bound);
     XCloseDisplay(display);
     return worst <= bound ? 0 : 1;

@@ -25,7 +25,9 @@ int base64_value(char c) {
 
 } // namespace
 
-bool debug_enabled() { return std::getenv("MOCHI_DEBUG_DIR") != nullptr; }
+bool debug_enabled() {
+    return std::getenv("MOCHI_DEBUG_DIR") != nullptr;
+}
 
 std::string debug_file_name(std::string_view name) {
     std::string out(name);

@@ -11,10 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <pthread.h>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,7 +45,8 @@ std::optional<Event> accept_line(std::string_view line, std::string_view token) 
     Json message = Json::parse(line, nullptr, /*allow_exceptions=*/false);
     if (!message.is_object()) return std::nullopt;
     auto sent = message.find("token");
-    if (sent == message.end() || !sent->is_string() || !same_token(sent->get_ref<const std::string&>(), token))
+    if (sent == message.end() || !sent->is_string() ||
+        !same_token(sent->get_ref<const std::string&>(), token))
         return std::nullopt;
     message.erase("token");
     if (message.contains("debug")) {
@@ -95,8 +96,7 @@ void HookReceiver::run(HostEvents& events, ReceiverLimits limits) {
         int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) {
             // Out of descriptors and the like: give the system a moment rather than spin.
-            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
-                wait_readable(m_wake, m_wake, 10);
+            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) wait_readable(m_wake, m_wake, 10);
             continue;
         }
         handle(connection, events, limits);
@@ -129,7 +129,7 @@ void HookReceiver::handle(int connection, HostEvents& events, const ReceiverLimi
         line.append(chunk);
     }
     if (!complete && line.size() >= limits.max_line) complete = true; // cut at the limit
-    ::close(connection); // nothing is ever written back
+    ::close(connection);                                              // nothing is ever written back
     if (!complete) return;
     if (auto event = accept_line(line, m_token)) events.emit_to_pet(event->name, std::move(event->payload));
 }
@@ -168,7 +168,8 @@ Result<std::unique_ptr<HookReceiver>> start_hook_receiver(HostEvents& events, Re
 
     std::unique_ptr<HookReceiver> receiver(new HookReceiver(listener, wake, port, std::move(*token)));
     try {
-        receiver->m_thread = std::thread([raw = receiver.get(), &events, limits] { raw->run(events, limits); });
+        receiver->m_thread =
+            std::thread([raw = receiver.get(), &events, limits] { raw->run(events, limits); });
     } catch (const std::system_error& error) {
         // The one start failure the application does not survive: a background thread that
         // cannot be started means the process is out of resources.

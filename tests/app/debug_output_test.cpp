@@ -16,11 +16,12 @@ TEST(DebugOutput, LenientBase64) {
         std::string_view text, bytes;
     };
     const Case cases[] = {
-        {"Zm9vYmFy", "foobar"},   {"Zm9vYmE=", "fooba"},        {"Zm9vYg==", "foob"},  {"Zm9vYmE", "fooba"},
-        {"Zm9vYg", "foob"},       {"Zm9vY", "foo"},             {"Zm 9v\r\nYm-Fy", "foobar"}, {"", ""},
-        {"====", ""},             {"+/+/", "\xfb\xff\xbf"},
+        {"Zm9vYmFy", "foobar"}, {"Zm9vYmE=", "fooba"},    {"Zm9vYg==", "foob"},         {"Zm9vYmE", "fooba"},
+        {"Zm9vYg", "foob"},     {"Zm9vY", "foo"},         {"Zm 9v\r\nYm-Fy", "foobar"}, {"", ""},
+        {"====", ""},           {"+/+/", "\xfb\xff\xbf"},
     };
-    for (const auto& c : cases) EXPECT_EQ(decode_base64_lenient(c.text), c.bytes) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(decode_base64_lenient(c.text), c.bytes) << c.text;
 }
 
 class DebugWriteTest : public ::testing::Test {
@@ -78,7 +79,9 @@ TEST_F(DebugWriteTest, NamesNeverLeaveTheFolder) {
     std::filesystem::create_symlink(m_home.path() / "outside", m_folder / "link");
     debug_write("link", "e");
     EXPECT_FALSE(std::filesystem::exists(m_home.path() / "outside"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator{}), 4);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator{}),
+        4);
 }
 
 TEST(DebugMode, FollowsTheVariableAtEveryCall) {

@@ -49,8 +49,8 @@ void deliver(std::uint16_t port, std::string_view bytes) {
 }
 
 std::string message_line(std::string_view token, std::string_view signal = "done") {
-    return R"({"agent":"claude","detail":null,"project":"mochi","session":"s-1","signal":")" + std::string(signal) +
-           R"(","title":null,"token":")" + std::string(token) + "\"}\n";
+    return R"({"agent":"claude","detail":null,"project":"mochi","session":"s-1","signal":")" +
+           std::string(signal) + R"(","title":null,"token":")" + std::string(token) + "\"}\n";
 }
 
 const Json kMessageWithoutToken = Json::parse(
@@ -106,36 +106,68 @@ TEST_F(HookReceiverTest, AcceptsOnlyWellFormedLinesWithTheToken) {
     const std::string padding(70000, 'x');
     const std::vector<LineCase> cases = {
         {"right token", [](auto& t) { return message_line(t); }, nullptr, "agent", kMessageWithoutToken},
-        {"no line feed, then close", [](auto& t) { auto l = message_line(t); l.pop_back(); return l; }, nullptr,
-         "agent", kMessageWithoutToken},
+        {"no line feed, then close",
+         [](auto& t) {
+             auto l = message_line(t);
+             l.pop_back();
+             return l;
+         },
+         nullptr, "agent", kMessageWithoutToken},
         {"bytes after the line feed", [](auto& t) { return message_line(t) + "garbage"; }, nullptr, "agent",
          kMessageWithoutToken},
-        {"members a sender adds pass through", [](auto& t) { return R"({"token":")" + t + R"(","extra":[1,2]})"; },
-         nullptr, "agent", Json::parse(R"({"extra":[1,2]})")},
+        {"members a sender adds pass through",
+         [](auto& t) { return R"({"token":")" + t + R"(","extra":[1,2]})"; }, nullptr, "agent",
+         Json::parse(R"({"extra":[1,2]})")},
         {"wrong token", [](auto&) { return message_line("0123456789abcdef"); }, nullptr, nullptr, {}},
         {"token with a suffix", [](auto& t) { return message_line(t + "0"); }, nullptr, nullptr, {}},
-        {"upper-case token", [](auto& t) { std::string u = t; for (auto& c : u) c = static_cast<char>(std::toupper(c)); return message_line(u); },
-         nullptr, nullptr, {}},
-        {"no token", [](auto&) { return std::string(R"({"agent":"claude","signal":"done"})") + "\n"; }, nullptr, nullptr, {}},
-        {"numeric token", [](auto&) { return std::string(R"({"signal":"done","token":1234})") + "\n"; }, nullptr, nullptr, {}},
+        {"upper-case token",
+         [](auto& t) {
+             std::string u = t;
+             for (auto& c : u)
+                 c = static_cast<char>(std::toupper(c));
+             return message_line(u);
+         },
+         nullptr,
+         nullptr,
+         {}},
+        {"no token",
+         [](auto&) { return std::string(R"({"agent":"claude","signal":"done"})") + "\n"; },
+         nullptr,
+         nullptr,
+         {}},
+        {"numeric token",
+         [](auto&) { return std::string(R"({"signal":"done","token":1234})") + "\n"; },
+         nullptr,
+         nullptr,
+         {}},
         {"not JSON", [](auto& t) { return "signal done token " + t + "\n"; }, nullptr, nullptr, {}},
         {"JSON array", [](auto& t) { return R"([{"token":")" + t + "\"}]\n"; }, nullptr, nullptr, {}},
-        {"not UTF-8", [](auto& t) { return std::string("{\"title\":\"\xff\",\"token\":\"") + t + "\"}\n"; }, nullptr,
-         nullptr, {}},
-        {"over 64 KiB", [&](auto& t) { return R"({"pad":")" + padding + R"(","token":")" + t + "\"}\n"; }, nullptr,
-         nullptr, {}},
+        {"not UTF-8",
+         [](auto& t) { return std::string("{\"title\":\"\xff\",\"token\":\"") + t + "\"}\n"; },
+         nullptr,
+         nullptr,
+         {}},
+        {"over 64 KiB",
+         [&](auto& t) { return R"({"pad":")" + padding + R"(","token":")" + t + "\"}\n"; },
+         nullptr,
+         nullptr,
+         {}},
         {"exactly 64 KiB with its line feed",
          [](auto& t) {
              std::string head = R"({"token":")" + t + R"(","pad":")";
              return head + std::string(65536 - head.size() - 3, 'y') + "\"}\n";
          },
          nullptr, "agent", std::nullopt},
-        {"debug without the variable", [](auto& t) { return R"({"debug":"dump","token":")" + t + "\"}\n"; }, nullptr,
-         nullptr, {}},
-        {"debug with the variable empty", [](auto& t) { return R"({"debug":"dump","value":1,"token":")" + t + "\"}\n"; },
-         "", "debug", Json::parse(R"({"debug":"dump","value":1})")},
-        {"debug member of any type", [](auto& t) { return R"({"debug":null,"token":")" + t + "\"}\n"; }, "/tmp",
-         "debug", Json::parse(R"({"debug":null})")},
+        {"debug without the variable",
+         [](auto& t) { return R"({"debug":"dump","token":")" + t + "\"}\n"; },
+         nullptr,
+         nullptr,
+         {}},
+        {"debug with the variable empty",
+         [](auto& t) { return R"({"debug":"dump","value":1,"token":")" + t + "\"}\n"; }, "", "debug",
+         Json::parse(R"({"debug":"dump","value":1})")},
+        {"debug member of any type", [](auto& t) { return R"({"debug":null,"token":")" + t + "\"}\n"; },
+         "/tmp", "debug", Json::parse(R"({"debug":null})")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +194,9 @@ TEST_F(HookReceiverTest, RealRelayDeliversAnAgentEvent) {
     auto events = m_events.wait_for(1, 3s);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "agent");
-    EXPECT_EQ(events[0].payload.dump(),
-              R"({"agent":"claude","detail":null,"project":"mochi","session":"abc","signal":"start","title":null})");
+    EXPECT_EQ(
+        events[0].payload.dump(),
+        R"({"agent":"claude","detail":null,"project":"mochi","session":"abc","signal":"start","title":null})");
 }
 
 // How long until the receiver closes a connection that has sent `bytes` and then waits.
@@ -230,7 +263,8 @@ TEST_F(HookReceiverTest, BurstOfJunkConnectionsThenARealRelay) {
             }
         });
     }
-    for (auto& sender : senders) sender.join();
+    for (auto& sender : senders)
+        sender.join();
     EXPECT_EQ(sent, 1000);
     const auto relay_start = Clock::now();
     ASSERT_EQ(run_relay(R"({"session_id":"after-burst"})"), 0);

@@ -40,9 +40,9 @@ TEST_F(SenseCommandsTest, ResultsHaveTheirExactShapes) {
         std::string result;
     };
     const Case cases[] = {
-        {"idle_seconds", "12.25"},    {"fullscreen_active", "true"}, {"screen_off", "false"},
-        {"front_windows", rects},     {"app_replaceable", "true"},   {"debug_enabled", "false"},
-        {"stop_keys", "null"},        {"start_keys", "true"},
+        {"idle_seconds", "12.25"}, {"fullscreen_active", "true"}, {"screen_off", "false"},
+        {"front_windows", rects},  {"app_replaceable", "true"},   {"debug_enabled", "false"},
+        {"stop_keys", "null"},     {"start_keys", "true"},
     };
     for (const auto& c : cases) {
         auto result = call(c.command);
@@ -85,7 +85,8 @@ TEST(AppReplaceable, RenamesTheBundleAndBackOnlyWhereAllowed) {
 
     EXPECT_TRUE(app_replaceable(std::nullopt, 4711));
     EXPECT_TRUE(app_replaceable((home.path() / "bin/mochi").string(), 4711)); // outside any ".app"
-    EXPECT_TRUE(app_replaceable((home.path() / "x.APP/mochi").string(), 4711)); // the extension is case-sensitive
+    EXPECT_TRUE(
+        app_replaceable((home.path() / "x.APP/mochi").string(), 4711)); // the extension is case-sensitive
     EXPECT_TRUE(app_replaceable(executable, 4711));
     EXPECT_TRUE(std::filesystem::exists(executable));
     EXPECT_FALSE(std::filesystem::exists(apps / ".mochi-probe-4711"));

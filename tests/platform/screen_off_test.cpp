@@ -26,22 +26,30 @@ class FakeScreenSaver {
         m_ok = owned.get();
     }
     ~FakeScreenSaver() {
-        g_main_context_invoke(m_context, +[](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; }, m_loop);
+        g_main_context_invoke(
+            m_context,
+            +[](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            m_loop);
         m_thread.join();
     }
     bool ok() const { return m_ok; }
     std::atomic<SaverMode> mode = SaverMode::Inactive;
 
   private:
-    static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant*,
-                        GDBusMethodInvocation* invocation, gpointer self_pointer) {
+    static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                        GVariant*, GDBusMethodInvocation* invocation, gpointer self_pointer) {
         auto* self = static_cast<FakeScreenSaver*>(self_pointer);
         if (std::string_view(method) != "GetActive") {
-            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", "no");
+            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                                       "no");
         } else if (self->mode == SaverMode::Silent) {
             self->m_held.push_back(invocation);
         } else {
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", self->mode == SaverMode::Active));
+            g_dbus_method_invocation_return_value(invocation,
+                                                  g_variant_new("(b)", self->mode == SaverMode::Active));
         }
     }
 
@@ -66,19 +74,20 @@ class FakeScreenSaver {
                 "<arg type='b' direction='out'/></method></interface></node>",
                 nullptr);
             static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
-            ok = g_dbus_connection_register_object(connection, "/org/freedesktop/ScreenSaver", node->interfaces[0],
-                                                   &vtable, this, nullptr, nullptr) != 0;
+            ok = g_dbus_connection_register_object(connection, "/org/freedesktop/ScreenSaver",
+                                                   node->interfaces[0], &vtable, this, nullptr, nullptr) != 0;
             g_dbus_node_info_unref(node);
             GVariant* reply = g_dbus_connection_call_sync(
-                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                g_variant_new("(su)", "org.freedesktop.ScreenSaver", 4u), G_VARIANT_TYPE("(u)"),
-                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "RequestName", g_variant_new("(su)", "org.freedesktop.ScreenSaver", 4u),
+                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
             ok = ok && reply;
             if (reply) g_variant_unref(reply);
         }
         ready.set_value(ok);
         g_main_loop_run(m_loop);
-        for (auto* invocation : m_held) g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+        for (auto* invocation : m_held)
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
         if (connection) {
             g_dbus_connection_flush_sync(connection, nullptr, nullptr);
             g_dbus_connection_close_sync(connection, nullptr, nullptr);

@@ -1,14 +1,12 @@
 // The key monitor against a real X server, fed with XTEST key presses from xdotool.
 #include "platform/key_monitor.h"
-// gtest first: Xlib defines macros (None, Bool) that its headers use as names.
-#include <gtest/gtest.h>
-
 #include "x_test_windows.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace mochi {
 namespace {
@@ -56,7 +54,8 @@ TEST_F(KeyMonitorTest, OnePressOneEvent) {
         {"key Control_L Alt_L Super_L", 0},
         {"keydown shift key a keyup shift", 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(presses_during(c.xdotool), c.events) << c.xdotool;
+    for (const auto& c : cases)
+        EXPECT_EQ(presses_during(c.xdotool), c.events) << c.xdotool;
 }
 
 TEST_F(KeyMonitorTest, StopsAndStartsAgainOnTheSameThread) {

@@ -1,10 +1,8 @@
 // The probes against a real X server with a real window manager (scripts/with-x).
 #include "platform/probes.h"
-// gtest first: Xlib defines macros (None, Bool) that its headers use as names.
-#include <gtest/gtest.h>
-
 #include "x_test_windows.h"
 
+#include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -15,11 +13,14 @@ using namespace std::chrono_literals;
 using test::Frame;
 using test::XRect;
 
-WindowRect rect_of(XRect r, double scale = 1) { return {r.x / scale, r.y / scale, r.w / scale, r.h / scale}; }
+WindowRect rect_of(XRect r, double scale = 1) {
+    return {r.x / scale, r.y / scale, r.w / scale, r.h / scale};
+}
 
 std::string describe(const std::vector<WindowRect>& rects) {
     std::ostringstream out;
-    for (auto& r : rects) out << "(" << r.x << "," << r.y << " " << r.w << "x" << r.h << ") ";
+    for (auto& r : rects)
+        out << "(" << r.x << "," << r.y << " " << r.w << "x" << r.h << ") ";
     return out.str();
 }
 
@@ -27,7 +28,8 @@ class X11ProbesTest : public ::testing::Test {
   protected:
     std::vector<std::uint64_t> m_own;
     double m_scale = 1;
-    std::unique_ptr<Probes> m_probes = make_system_probes({[this] { return m_own; }, [this] { return m_scale; }});
+    std::unique_ptr<Probes> m_probes =
+        make_system_probes({[this] { return m_own; }, [this] { return m_scale; }});
     test::TestWindows m_windows;
 };
 
@@ -46,22 +48,27 @@ TEST_F(X11ProbesTest, FrontWindowsFollowTheStackingOrder) {
     Window c = m_windows.create({200, 300, 500, 180}, Frame::Decorated);
     auto expected = [&](std::initializer_list<Window> order) {
         std::vector<WindowRect> rects;
-        for (Window w : order) rects.push_back(rect_of(m_windows.outer(w)));
+        for (Window w : order)
+            rects.push_back(rect_of(m_windows.outer(w)));
         return rects;
     };
     std::vector<WindowRect> got;
-    EXPECT_TRUE(test::eventually([&] { return (got = m_probes->front_windows()) == expected({c, b, a}); }))
-        << describe(got) << " against " << describe(expected({c, b, a}));
+    EXPECT_TRUE(test::eventually([&] {
+        return (got = m_probes->front_windows()) == expected({c, b, a});
+    })) << describe(got)
+        << " against " << describe(expected({c, b, a}));
     EXPECT_EQ(got[0].w, 500 + (m_windows.outer(c).w - 500)); // the frame is part of the bounds
-    EXPECT_EQ(got[2], (WindowRect{40, 60, 300, 200}));      // a bare window is exactly where it asked to be
+    EXPECT_EQ(got[2], (WindowRect{40, 60, 300, 200}));       // a bare window is exactly where it asked to be
 
     ASSERT_EQ(test::run("wmctrl -i -a " + test::hex(a)), 0);
-    EXPECT_TRUE(test::eventually([&] { return (got = m_probes->front_windows()) == expected({a, c, b}); }))
-        << describe(got);
+    EXPECT_TRUE(test::eventually([&] {
+        return (got = m_probes->front_windows()) == expected({a, c, b});
+    })) << describe(got);
 
     m_windows.iconify(b);
     ASSERT_EQ(test::run("wmctrl -i -r " + test::hex(c) + " -t 1"), 0);
-    EXPECT_TRUE(test::eventually([&] { return (got = m_probes->front_windows()) == expected({a}); })) << describe(got);
+    EXPECT_TRUE(test::eventually([&] { return (got = m_probes->front_windows()) == expected({a}); }))
+        << describe(got);
 
     // Ours by process id or by the shell's word, a dialog of another window, a dock: never listed.
     m_windows.create({0, 0, 100, 100}, Frame::Decorated, static_cast<long>(::getpid()));
@@ -78,7 +85,8 @@ TEST_F(X11ProbesTest, FrontWindowsFollowTheStackingOrder) {
 
 TEST_F(X11ProbesTest, AtMostEightFrontWindows) {
     std::vector<Window> made;
-    for (int i = 0; i < 11; ++i) made.push_back(m_windows.create({20 * i, 15 * i, 200, 150}, Frame::Bare));
+    for (int i = 0; i < 11; ++i)
+        made.push_back(m_windows.create({20 * i, 15 * i, 200, 150}, Frame::Bare));
     std::vector<WindowRect> got;
     EXPECT_TRUE(test::eventually([&] {
         got = m_probes->front_windows();

@@ -2,6 +2,10 @@
 // manager to catch up.
 #pragma once
 
+// clang-format off
+// gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
+#include <gtest/gtest.h>
+// clang-format on
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,14 +33,16 @@ class TestWindows {
         wait_for_window_manager();
     }
     ~TestWindows() {
-        for (Window w : m_windows) XDestroyWindow(m_display, w);
+        for (Window w : m_windows)
+            XDestroyWindow(m_display, w);
         XCloseDisplay(m_display);
     }
 
     // A normal top-level window at a fixed place; `pid` is the owner it claims (none: no claim).
     Window create(XRect at, Frame frame = Frame::Decorated, std::optional<long> pid = 1, bool typed = true) {
-        Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), at.x, at.y,
-                                       static_cast<unsigned>(at.w), static_cast<unsigned>(at.h), 0, 0, 0xffffff);
+        Window w =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), at.x, at.y,
+                                static_cast<unsigned>(at.w), static_cast<unsigned>(at.h), 0, 0, 0xffffff);
         XSizeHints hints{};
         hints.flags = USPosition | USSize;
         hints.x = at.x, hints.y = at.y, hints.width = at.w, hints.height = at.h;
@@ -45,8 +51,8 @@ class TestWindows {
         if (typed) set_atom(w, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL");
         if (frame == Frame::Bare) {
             long motif[5] = {2, 0, 0, 0, 0}; // flags: decorations; decorations: none
-            XChangeProperty(m_display, w, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"), 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(motif), 5);
+            XChangeProperty(m_display, w, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"), 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
         }
         XMapWindow(m_display, w);
         XSync(m_display, False);
@@ -56,8 +62,9 @@ class TestWindows {
 
     // A dock along the bottom edge that reserves `height` pixels, as desktop panels do.
     Window dock(int screen_w, int screen_h, int height) {
-        Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, screen_h - height,
-                                       static_cast<unsigned>(screen_w), static_cast<unsigned>(height), 0, 0, 0);
+        Window w =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, screen_h - height,
+                                static_cast<unsigned>(screen_w), static_cast<unsigned>(height), 0, 0, 0);
         set_atom(w, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
         long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, screen_w - 1};
         XChangeProperty(m_display, w, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
@@ -107,10 +114,12 @@ class TestWindows {
         unsigned long count = 0, after;
         unsigned char* data = nullptr;
         bool found = false;
-        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), atom("_NET_CLIENT_LIST"), 0, 4096, False,
-                               XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), atom("_NET_CLIENT_LIST"), 0, 4096,
+                               False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data) {
             auto* windows = reinterpret_cast<Window*>(data);
-            for (unsigned long i = 0; i < count; ++i) found = found || windows[i] == w;
+            for (unsigned long i = 0; i < count; ++i)
+                found = found || windows[i] == w;
             XFree(data);
         }
         return found;
@@ -122,10 +131,12 @@ class TestWindows {
         Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
         XMapWindow(m_display, w);
         XSync(m_display, False);
-        for (int i = 0; i < 500 && !client_listed(w); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < 500 && !client_listed(w); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         XDestroyWindow(m_display, w);
         XSync(m_display, False);
-        for (int i = 0; i < 500 && client_listed(w); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < 500 && client_listed(w); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
@@ -135,7 +146,8 @@ class TestWindows {
     }
     void set_atom(Window w, const char* name, const char* value) {
         Atom a = atom(value);
-        XChangeProperty(m_display, w, atom(name), XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&a), 1);
+        XChangeProperty(m_display, w, atom(name), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&a), 1);
     }
 
     Display* m_display;
@@ -143,7 +155,9 @@ class TestWindows {
 };
 
 // Runs a command line through the shell; its status.
-inline int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+inline int run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 inline std::string hex(Window w) {
     char text[32];

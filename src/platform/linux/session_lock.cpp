@@ -43,8 +43,9 @@ BusPtr bus(GBusType type) {
 VariantPtr call(GDBusConnection* connection, const char* name, const char* path, const char* interface,
                 const char* method, GVariant* arguments, const GVariantType* reply_type) {
     GError* raw = nullptr;
-    VariantPtr reply(g_dbus_connection_call_sync(connection, name, path, interface, method, arguments, reply_type,
-                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, &raw));
+    VariantPtr reply(g_dbus_connection_call_sync(connection, name, path, interface, method, arguments,
+                                                 reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs,
+                                                 nullptr, &raw));
     ErrorPtr error(raw);
     return reply;
 }
@@ -64,15 +65,16 @@ std::optional<bool> screensaver_active() {
 bool logind_locked() {
     BusPtr system = bus(G_BUS_TYPE_SYSTEM);
     if (!system) return false;
-    VariantPtr reply = call(system.get(), "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
-                            "org.freedesktop.DBus.Properties", "Get",
-                            g_variant_new("(ss)", "org.freedesktop.login1.Session", "LockedHint"),
-                            G_VARIANT_TYPE("(v)"));
+    VariantPtr reply =
+        call(system.get(), "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
+             "org.freedesktop.DBus.Properties", "Get",
+             g_variant_new("(ss)", "org.freedesktop.login1.Session", "LockedHint"), G_VARIANT_TYPE("(v)"));
     if (!reply) return false;
     GVariant* inner_raw = nullptr;
     g_variant_get(reply.get(), "(v)", &inner_raw);
     VariantPtr inner(inner_raw);
-    return inner && g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner.get());
+    return inner && g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN) &&
+           g_variant_get_boolean(inner.get());
 }
 
 } // namespace

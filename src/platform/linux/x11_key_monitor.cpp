@@ -145,7 +145,8 @@ class X11KeyMonitor final : public KeyMonitor {
             return;
         }
         XGenericEventCookie* cookie = &event.xcookie;
-        if (cookie->type != GenericEvent || cookie->extension != opcode || !XGetEventData(m_display, cookie)) return;
+        if (cookie->type != GenericEvent || cookie->extension != opcode || !XGetEventData(m_display, cookie))
+            return;
         const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
         const int code = raw->detail;
         if (code >= 0 && code < 256 && !m_modifier.test(static_cast<std::size_t>(code))) {

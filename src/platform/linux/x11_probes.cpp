@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <span>
 #include <optional>
+#include <span>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -42,9 +42,16 @@ enum AtomName {
     AtomCount
 };
 constexpr const char* kAtomNames[AtomCount] = {
-    "_NET_CLIENT_LIST_STACKING", "_NET_CURRENT_DESKTOP", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_WM_STATE",             "_NET_WM_STATE_HIDDEN", "_NET_WM_DESKTOP",     "_NET_WM_PID",
-    "_NET_FRAME_EXTENTS",        "_GTK_FRAME_EXTENTS",
+    "_NET_CLIENT_LIST_STACKING",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_DESKTOP",
+    "_NET_WM_PID",
+    "_NET_FRAME_EXTENTS",
+    "_GTK_FRAME_EXTENTS",
 };
 
 // A window in the stacking list that the probes consider, with its bounds when it has any.
@@ -74,7 +81,8 @@ class X11Probes final : public Probes {
     double idle_seconds() override {
         if (!connected() || !m_screensaver) return 0;
         XPtr<XScreenSaverInfo> info(XScreenSaverAllocInfo());
-        if (!info || !XScreenSaverQueryInfo(m_display.get(), DefaultRootWindow(m_display.get()), info.get())) return 0;
+        if (!info || !XScreenSaverQueryInfo(m_display.get(), DefaultRootWindow(m_display.get()), info.get()))
+            return 0;
         return static_cast<double>(info->idle) / 1000.0;
     }
 
@@ -98,7 +106,8 @@ class X11Probes final : public Probes {
         if (!front || !front->bounds) return false;
         const double scale = current_scale();
         for (auto [width, height] : monitor_sizes()) {
-            if (std::fabs(width / scale - front->bounds->w) < 1.0 && std::fabs(height / scale - front->bounds->h) < 1.0)
+            if (std::fabs(width / scale - front->bounds->w) < 1.0 &&
+                std::fabs(height / scale - front->bounds->h) < 1.0)
                 return true;
         }
         return false;
@@ -126,13 +135,15 @@ class X11Probes final : public Probes {
         m_root = DefaultRootWindow(m_display.get());
         int event_base = 0, error_base = 0;
         m_screensaver = XScreenSaverQueryExtension(m_display.get(), &event_base, &error_base);
-        m_dpms = DPMSQueryExtension(m_display.get(), &event_base, &error_base) && DPMSCapable(m_display.get());
+        m_dpms =
+            DPMSQueryExtension(m_display.get(), &event_base, &error_base) && DPMSCapable(m_display.get());
         int major = 1, minor = 5;
         m_randr = XRRQueryExtension(m_display.get(), &event_base, &error_base) &&
                   XRRQueryVersion(m_display.get(), &major, &minor) && (major > 1 || minor >= 5);
         xcb_intern_atom_cookie_t cookies[AtomCount];
         for (int i = 0; i < AtomCount; ++i)
-            cookies[i] = xcb_intern_atom(m_xcb, 0, static_cast<std::uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+            cookies[i] = xcb_intern_atom(m_xcb, 0, static_cast<std::uint16_t>(std::strlen(kAtomNames[i])),
+                                         kAtomNames[i]);
         for (int i = 0; i < AtomCount; ++i) {
             ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_xcb, cookies[i], nullptr));
             m_atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
@@ -150,7 +161,8 @@ class X11Probes final : public Probes {
         if (m_randr) {
             int count = 0;
             XRRMonitorInfo* monitors = XRRGetMonitors(m_display.get(), m_root, True, &count);
-            for (int i = 0; i < count; ++i) sizes.emplace_back(monitors[i].width, monitors[i].height);
+            for (int i = 0; i < count; ++i)
+                sizes.emplace_back(monitors[i].width, monitors[i].height);
             if (monitors) XRRFreeMonitors(monitors);
         }
         if (sizes.empty()) {
@@ -160,7 +172,8 @@ class X11Probes final : public Probes {
         return sizes;
     }
 
-    xcb_get_property_cookie_t property(xcb_window_t window, AtomName name, xcb_atom_t type, std::uint32_t length) {
+    xcb_get_property_cookie_t property(xcb_window_t window, AtomName name, xcb_atom_t type,
+                                       std::uint32_t length) {
         return xcb_get_property(m_xcb, 0, window, m_atoms[name], type, 0, length);
     }
 
@@ -188,32 +201,40 @@ class X11Probes final : public Probes {
     // which only make it not qualify.
     std::optional<Candidate> evaluate(const WindowQuery& q, std::optional<std::uint32_t> current_desktop,
                                       const std::vector<std::uint64_t>& own) {
-        ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(m_xcb, q.attributes, nullptr));
+        ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(m_xcb, q.attributes, nullptr));
         ReplyPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_xcb, q.geometry, nullptr));
-        ReplyPtr<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(m_xcb, q.origin, nullptr));
+        ReplyPtr<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(m_xcb, q.origin, nullptr));
         auto type = reply_of(q.type), transient = reply_of(q.transient), state = reply_of(q.state);
-        auto desktop = reply_of(q.desktop), pid = reply_of(q.pid), frame = reply_of(q.frame), gtk_frame = reply_of(q.gtk_frame);
+        auto desktop = reply_of(q.desktop), pid = reply_of(q.pid), frame = reply_of(q.frame),
+             gtk_frame = reply_of(q.gtk_frame);
 
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
         if (std::find(own.begin(), own.end(), q.window) != own.end()) return std::nullopt;
-        if (auto pids = values_of<std::uint32_t>(pid.get()); !pids.empty() && pids[0] == static_cast<std::uint32_t>(::getpid()))
+        if (auto pids = values_of<std::uint32_t>(pid.get());
+            !pids.empty() && pids[0] == static_cast<std::uint32_t>(::getpid()))
             return std::nullopt;
         auto types = values_of<xcb_atom_t>(type.get());
         if (types.empty()) {
-            if (!values_of<xcb_window_t>(transient.get()).empty()) return std::nullopt; // a dialog of another window
+            if (!values_of<xcb_window_t>(transient.get()).empty())
+                return std::nullopt; // a dialog of another window
         } else if (std::find(types.begin(), types.end(), m_atoms[WmWindowTypeNormal]) == types.end()) {
             return std::nullopt; // docks, menus, tool windows, the desktop
         }
         auto states = values_of<xcb_atom_t>(state.get());
-        if (std::find(states.begin(), states.end(), m_atoms[WmStateHidden]) != states.end()) return std::nullopt;
+        if (std::find(states.begin(), states.end(), m_atoms[WmStateHidden]) != states.end())
+            return std::nullopt;
         if (auto desktops = values_of<std::uint32_t>(desktop.get());
-            !desktops.empty() && desktops[0] != kAllDesktops && current_desktop && desktops[0] != *current_desktop)
+            !desktops.empty() && desktops[0] != kAllDesktops && current_desktop &&
+            desktops[0] != *current_desktop)
             return std::nullopt;
 
         Candidate candidate;
         if (geometry && origin) {
             double x = origin->dst_x, y = origin->dst_y;
-            double w = geometry->width + 2.0 * geometry->border_width, h = geometry->height + 2.0 * geometry->border_width;
+            double w = geometry->width + 2.0 * geometry->border_width,
+                   h = geometry->height + 2.0 * geometry->border_width;
             if (auto e = values_of<std::uint32_t>(frame.get()); e.size() == 4) { // left, right, top, bottom
                 x -= e[0], y -= e[2], w += e[0] + e[1], h += e[2] + e[3];
             }
@@ -229,14 +250,18 @@ class X11Probes final : public Probes {
     // Walks the qualifying windows front to back; `take` answers whether to go on.
     template <class Take> void scan(Take take, std::size_t first_batch = kMaxWindows) {
         if (!connected()) return;
-        auto list_cookie = property(static_cast<xcb_window_t>(m_root), ClientListStacking, XCB_ATOM_WINDOW, 4096);
-        auto desktop_cookie = property(static_cast<xcb_window_t>(m_root), CurrentDesktop, XCB_ATOM_CARDINAL, 1);
+        auto list_cookie =
+            property(static_cast<xcb_window_t>(m_root), ClientListStacking, XCB_ATOM_WINDOW, 4096);
+        auto desktop_cookie =
+            property(static_cast<xcb_window_t>(m_root), CurrentDesktop, XCB_ATOM_CARDINAL, 1);
         auto list = reply_of(list_cookie);
         auto desktop = reply_of(desktop_cookie);
         std::optional<std::uint32_t> current_desktop;
-        if (auto values = values_of<std::uint32_t>(desktop.get()); !values.empty()) current_desktop = values[0];
+        if (auto values = values_of<std::uint32_t>(desktop.get()); !values.empty())
+            current_desktop = values[0];
         auto stacking = values_of<xcb_window_t>(list.get()); // bottom to top
-        const std::vector<std::uint64_t> own = m_shell.own_windows ? m_shell.own_windows() : std::vector<std::uint64_t>{};
+        const std::vector<std::uint64_t> own =
+            m_shell.own_windows ? m_shell.own_windows() : std::vector<std::uint64_t>{};
 
         std::vector<WindowQuery> batch;
         std::size_t next = stacking.size();
@@ -244,7 +269,8 @@ class X11Probes final : public Probes {
         bool going = true;
         while (going && next > 0) {
             batch.clear();
-            while (next > 0 && batch.size() < batch_size) batch.push_back(query(stacking[--next]));
+            while (next > 0 && batch.size() < batch_size)
+                batch.push_back(query(stacking[--next]));
             batch_size *= 2;
             for (const auto& q : batch) {
                 if (!going) { // replies nobody will read still have to leave the queue
@@ -277,6 +303,8 @@ class X11Probes final : public Probes {
 
 } // namespace
 
-std::unique_ptr<Probes> make_system_probes(ShellView shell) { return std::make_unique<X11Probes>(std::move(shell)); }
+std::unique_ptr<Probes> make_system_probes(ShellView shell) {
+    return std::make_unique<X11Probes>(std::move(shell));
+}
 
 } // namespace mochi
