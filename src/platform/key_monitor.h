@@ -15,7 +15,7 @@ class KeyMonitor {
     // Monitoring is running after the call. The first successful call starts the monitor's one
     // thread and waits until it reports; later calls only switch it back on.
     virtual bool start() = 0;
-    // No callback after this returns; the thread stays for the next start().
+    // Presses after this returns raise nothing; the thread stays for the next start().
     virtual void stop() = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/probes.h"
 #include "x_test_windows.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
@@ -119,6 +120,30 @@ TEST_F(X11ProbesTest, FullScreenIsAWindowTheSizeOfTheScreen) {
     Window small = m_windows.create({50, 50, 200, 100});
     ASSERT_EQ(test::run("wmctrl -i -a " + test::hex(small)), 0);
     EXPECT_TRUE(test::eventually([&] { return !m_probes->fullscreen_active(); }));
+}
+
+// Windows come and go while a scan runs; their requests fail, and the failure must stay inside
+// the probe (the default Xlib error handler would end the process).
+TEST_F(X11ProbesTest, WindowsVanishingMidScanAreNoError) {
+    std::atomic<bool> done = false;
+    std::thread churn([&] {
+        test::TestWindows churning;
+        for (int i = 0; i < 150 && !done; ++i) {
+            Window w = churning.create({30 * (i % 20), 20, 200, 100}, Frame::Decorated);
+            std::this_thread::sleep_for(std::chrono::milliseconds(i % 7));
+            churning.destroy(w);
+        }
+        done = true;
+    });
+    int scans = 0;
+    while (!done) {
+        EXPECT_LE(m_probes->front_windows().size(), 8u);
+        (void)m_probes->fullscreen_active();
+        ++scans;
+    }
+    churn.join();
+    EXPECT_GT(scans, 10);
+    EXPECT_TRUE(test::eventually([&] { return m_probes->front_windows().empty(); }));
 }
 
 } // namespace

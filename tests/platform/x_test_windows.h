@@ -77,6 +77,12 @@ class TestWindows {
         return w;
     }
 
+    void destroy(Window w) {
+        XDestroyWindow(m_display, w);
+        XSync(m_display, False);
+        std::erase(m_windows, w);
+    }
+
     void transient_for(Window w, Window owner) {
         XSetTransientForHint(m_display, w, owner);
         XSync(m_display, False);
