@@ -64,6 +64,7 @@ void GtkWindowShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy", shell->m_hooks.content_security_policy.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    if (page.status == 200) soup_message_headers_append(headers, "Content-Type", page.content_type.c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
