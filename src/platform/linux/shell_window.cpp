@@ -44,6 +44,8 @@ ShellWindow::ShellWindow(GtkWindowShell& shell, const WindowSpec& spec, WebKitWe
         webkit_web_view_set_background_color(view, &clear);
         // The native sprite layer: drawn above the page, blind to the pointer.
         m_sprite_area = gtk_drawing_area_new();
+        // Without a window of its own the layer cannot catch the pointer.
+        gtk_widget_set_has_window(m_sprite_area, FALSE);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), m_sprite_area);
         gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), m_sprite_area, TRUE);
         g_signal_connect(m_sprite_area, "draw", G_CALLBACK(&on_sprite_draw), this);
