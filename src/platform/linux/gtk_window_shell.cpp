@@ -117,6 +117,32 @@ gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
     return TRUE;
 }
 
+gboolean GtkWindowShell::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
+    const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    // A page's alert() and confirm() become native dialogs, answered without a nested loop.
+    GtkWidget* native = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_INFO,
+                                               type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL,
+                                               "%s", webkit_script_dialog_get_message(dialog));
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (GTK_IS_WINDOW(toplevel)) gtk_window_set_title(GTK_WINDOW(native), gtk_window_get_title(GTK_WINDOW(toplevel)));
+    gtk_window_set_keep_above(GTK_WINDOW(native), TRUE);
+    gtk_window_set_position(GTK_WINDOW(native), GTK_WIN_POS_CENTER);
+    webkit_script_dialog_ref(dialog);
+    g_signal_connect_data(
+        native, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+            auto* script = static_cast<WebKitScriptDialog*>(data);
+            if (webkit_script_dialog_get_dialog_type(script) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+                webkit_script_dialog_confirm_set_confirmed(script, response == GTK_RESPONSE_OK);
+            webkit_script_dialog_close(script);
+            gtk_widget_destroy(GTK_WIDGET(d));
+        }),
+        dialog, +[](gpointer data, GClosure*) { webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(data)); },
+        GConnectFlags(0));
+    gtk_window_present(GTK_WINDOW(native));
+    return TRUE;
+}
+
 WebKitWebView* GtkWindowShell::make_view(const std::string& label) {
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "mochi", nullptr);
@@ -139,6 +165,7 @@ WebKitWebView* GtkWindowShell::make_view(const std::string& label) {
                           new MessageSource{this, label, view},
                           [](gpointer data, GClosure*) { delete static_cast<MessageSource*>(data); }, GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), this);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(&on_script_dialog), nullptr);
     // The pages draw their own menus; WebKit's (reload, inspect) has no place in them.
     g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                                           WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
