@@ -40,10 +40,13 @@ async function startupOnce(home) {
   const child = spawn(join(build, 'mochi'), [], { env, stdio: 'ignore' });
   const exited = new Promise((r) => child.once('exit', r));
   const socketPath = join(debug, 'control.sock');
+  // The page stamps its own first frame; asking late keeps the asking out of the start-up.
+  while (!existsSync(socketPath) && Date.now() - started < 20_000) await sleep(10);
+  await sleep(2500);
   let frameAt = null;
   while (frameAt === null && Date.now() - started < 20_000) {
-    if (existsSync(socketPath)) frameAt = await control(socketPath, 'return window.__mochi.firstFrameAt()').catch(() => null);
-    if (frameAt === null) await sleep(10);
+    frameAt = await control(socketPath, 'return window.__mochi.firstFrameAt()').catch(() => null);
+    if (frameAt === null) await sleep(200);
   }
   control(socketPath, 'window.__mochi.invoke("quit"); return true').catch(() => undefined);
   await Promise.race([exited, sleep(5000).then(() => child.kill('SIGKILL'))]);
