@@ -76,6 +76,7 @@ describe('origin', () => {
     serverHits = [];
     await app.page('pet', `location.href = ${JSON.stringify(foreign + '/away')}; return true`);
     await app.page('pet', `window.open(${JSON.stringify(foreign + '/popup')}); return true`);
+    await app.page('pet', `location.href = 'file:///etc/passwd'; return true`); // what a dropped file would do
     await app.page(
       'pet',
       `const f = document.createElement('iframe'); f.src = ${JSON.stringify(foreign + '/frame')}; document.body.append(f); return true`,

@@ -31,7 +31,8 @@ std::string make_channel_token() {
 CommandChannel::CommandChannel(std::string token, Dispatcher& dispatcher, PageFacilities& facilities)
     : m_token(std::move(token)), m_dispatcher(dispatcher), m_facilities(facilities) {}
 
-void CommandChannel::handle(std::string_view label, std::string_view page_uri, std::string_view message, Reply reply) {
+void CommandChannel::handle(std::string_view label, std::string_view page_uri, std::string_view message,
+                            Reply reply) {
     // A page of another origin, or a frame without the bridge's token, gets no work done.
     if (!is_own_page(page_uri)) {
         reply(failure("refused"));

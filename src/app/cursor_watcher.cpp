@@ -19,7 +19,8 @@ Result<void> start_cursor_watcher(std::unique_ptr<CursorSource> source, HostEven
             CursorTracker tracker;
             for (;;) {
                 std::this_thread::sleep_for(kCursorPeriod);
-                if (auto payload = tracker.next(source->read())) events.emit_to_pet("cursor", std::move(*payload));
+                if (auto payload = tracker.next(source->read()))
+                    events.emit_to_pet("cursor", std::move(*payload));
             }
         }).detach();
     } catch (const std::system_error& error) {

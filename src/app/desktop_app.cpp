@@ -61,7 +61,8 @@ void run_setup_step(Desktop& d) {
     (void)d.shell->make_pet_panel(kPetLabel);
     // 3, 4. Hook receiver and the agents' hook refresh, supplied by their subsystems.
     DesktopContext context{d.dispatcher, *d.events, *d.shell, d.mochi_path};
-    for (auto& step : d.extensions.setup_steps) step(context);
+    for (auto& step : d.extensions.setup_steps)
+        step(context);
     // 5. The cursor watcher.
     (void)start_cursor_watcher(make_cursor_source(), *d.events);
 
@@ -82,7 +83,9 @@ Result<void> build(Desktop& d) {
     hooks.bridge_script = page_bridge_script(token);
     hooks.serve = [&d](std::string_view uri) { return serve(d.pages, uri); };
     hooks.on_message = [&d](std::string_view label, std::string_view uri, std::string_view message,
-                            ShellHooks::MessageReply reply) { d.channel->handle(label, uri, message, std::move(reply)); };
+                            ShellHooks::MessageReply reply) {
+        d.channel->handle(label, uri, message, std::move(reply));
+    };
     hooks.open_external = [&d](const std::string& uri) {
         if (link_allowed(uri)) (void)d.opener->open(uri);
     };
@@ -91,8 +94,8 @@ Result<void> build(Desktop& d) {
     d.dialogs = make_dialogs(*d.shell);
     d.opener = make_link_opener();
     d.main_cursor = make_cursor_source();
-    d.facilities = std::make_unique<PageFacilities>(FacilityDeps{*d.shell, *d.scheduler, *d.dialogs, *d.opener,
-                                                                 *d.main_cursor, app_data_folder(),
+    d.facilities = std::make_unique<PageFacilities>(FacilityDeps{*d.shell, *d.scheduler, *d.dialogs,
+                                                                 *d.opener, *d.main_cursor, app_data_folder(),
                                                                  [&d] { restart(d.mochi_path); }});
     d.events = std::make_unique<PetEvents>(*d.shell);
     d.companions = std::make_unique<CompanionWindows>(*d.shell);
@@ -101,7 +104,8 @@ Result<void> build(Desktop& d) {
     add_shell_commands(d.dispatcher, ShellCommandDeps{*d.shell, *d.companions, &key_events_available});
     d.extensions = desktop_extensions();
     DesktopContext context{d.dispatcher, *d.events, *d.shell, d.mochi_path};
-    for (auto& add : d.extensions.commands) add(context);
+    for (auto& add : d.extensions.commands)
+        add(context);
     d.channel = std::make_unique<CommandChannel>(token, d.dispatcher, *d.facilities);
 
     // The window that exists from the start, then the set-up step.
@@ -115,9 +119,10 @@ Result<void> build(Desktop& d) {
 int run_desktop(std::string mochi_path) {
     auto* desktop = new Desktop{};
     desktop->mochi_path = std::move(mochi_path);
-    const int status = run_application(
-        kBundleId, app_data_file("instance.lock"),
-        AppLifecycle{[desktop] { return build(*desktop); }, [desktop] { desktop->events->emit_to_pet("reopen", Json()); }});
+    const int status =
+        run_application(kBundleId, app_data_file("instance.lock"),
+                        AppLifecycle{[desktop] { return build(*desktop); },
+                                     [desktop] { desktop->events->emit_to_pet("reopen", Json()); }});
     if (desktop->facilities) desktop->facilities->flush_stores();
     return status;
 }

@@ -42,7 +42,8 @@ Result<void> write_file_whole(const std::string& path, const std::string& data, 
     return {};
 }
 
-KeyValueStore::KeyValueStore(std::string path, Scheduler& scheduler) : m_path(std::move(path)), m_scheduler(scheduler) {
+KeyValueStore::KeyValueStore(std::string path, Scheduler& scheduler)
+    : m_path(std::move(path)), m_scheduler(scheduler) {
     reload();
 }
 

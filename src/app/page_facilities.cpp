@@ -10,25 +10,53 @@ namespace mochi {
 namespace {
 
 const std::vector<std::string_view> kCapability = {
-    "app.name",          "app.version",       "app.identifier",    "event.emit",       "event.emit_to",
-    "window.position",   "window.size",       "window.scale",      "window.title",     "window.visible",
-    "window.monitors",   "window.current_monitor", "window.primary_monitor", "window.cursor",
-    "window.show",       "window.hide",       "window.set_position", "window.set_size", "window.set_title",
-    "window.ignore_mouse", "window.sprite",   "window.sprite_clear",
-    "store.get",         "store.set",         "store.delete",      "store.entries",    "store.clear",
-    "store.reload",      "store.save",        "dialog.message",    "dialog.confirm",   "opener.open",
-    "process.restart",   "process.exit",
+    "app.name",
+    "app.version",
+    "app.identifier",
+    "event.emit",
+    "event.emit_to",
+    "window.position",
+    "window.size",
+    "window.scale",
+    "window.title",
+    "window.visible",
+    "window.monitors",
+    "window.current_monitor",
+    "window.primary_monitor",
+    "window.cursor",
+    "window.show",
+    "window.hide",
+    "window.set_position",
+    "window.set_size",
+    "window.set_title",
+    "window.ignore_mouse",
+    "window.sprite",
+    "window.sprite_clear",
+    "store.get",
+    "store.set",
+    "store.delete",
+    "store.entries",
+    "store.clear",
+    "store.reload",
+    "store.save",
+    "dialog.message",
+    "dialog.confirm",
+    "opener.open",
+    "process.restart",
+    "process.exit",
 };
 
 Result<double> number_arg(const Json& args, const char* name) {
     auto found = args.find(name);
-    if (found == args.end() || !found->is_number()) return failure(std::string("argument `") + name + "` must be a number");
+    if (found == args.end() || !found->is_number())
+        return failure(std::string("argument `") + name + "` must be a number");
     return found->get<double>();
 }
 
 Result<std::string> string_arg(const Json& args, const char* name) {
     auto found = args.find(name);
-    if (found == args.end() || !found->is_string()) return failure(std::string("argument `") + name + "` must be a string");
+    if (found == args.end() || !found->is_string())
+        return failure(std::string("argument `") + name + "` must be a string");
     return found->get<std::string>();
 }
 
@@ -37,15 +65,22 @@ std::string optional_string(const Json& args, const char* name) {
     return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-Json rect_json(const Rect& r) { return Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}}; }
-
-Json monitor_json(const MonitorInfo& m) {
-    return Json{{"name", m.name},   {"position", Json{{"x", m.geometry.x}, {"y", m.geometry.y}}},
-                {"size", Json{{"width", m.geometry.width}, {"height", m.geometry.height}}},
-                {"workArea", rect_json(m.work_area)}, {"scaleFactor", m.scale}, {"primary", m.primary}};
+Json rect_json(const Rect& r) {
+    return Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
 }
 
-CommandResult void_result(Result<void> r) { return r ? CommandResult(Json()) : CommandResult(failure(r.error())); }
+Json monitor_json(const MonitorInfo& m) {
+    return Json{{"name", m.name},
+                {"position", Json{{"x", m.geometry.x}, {"y", m.geometry.y}}},
+                {"size", Json{{"width", m.geometry.width}, {"height", m.geometry.height}}},
+                {"workArea", rect_json(m.work_area)},
+                {"scaleFactor", m.scale},
+                {"primary", m.primary}};
+}
+
+CommandResult void_result(Result<void> r) {
+    return r ? CommandResult(Json()) : CommandResult(failure(r.error()));
+}
 
 template <class T> CommandResult value_result(Result<T> r) {
     return r ? CommandResult(Json(*r)) : CommandResult(failure(r.error()));
@@ -55,7 +90,8 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     std::array<int, 256> value{};
     value.fill(-1);
     const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i) value[static_cast<unsigned char>(alphabet[i])] = int(i);
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        value[static_cast<unsigned char>(alphabet[i])] = int(i);
     std::vector<std::uint8_t> out;
     out.reserve(text.size() * 3 / 4);
     unsigned buffer = 0;
@@ -77,7 +113,8 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
 bool store_name_allowed(std::string_view name) {
     if (name.size() < 6 || name.substr(name.size() - 5) != ".json") return false;
     for (char c : name.substr(0, name.size() - 5))
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
             return false;
     return true;
 }
@@ -95,14 +132,19 @@ bool link_allowed(std::string_view uri) {
     return false;
 }
 
-const std::vector<std::string_view>& PageFacilities::capability() { return kCapability; }
+const std::vector<std::string_view>& PageFacilities::capability() {
+    return kCapability;
+}
 
-void PageFacilities::add(std::string_view op, Handler handler) { m_handlers.emplace(std::string(op), std::move(handler)); }
+void PageFacilities::add(std::string_view op, Handler handler) {
+    m_handlers.emplace(std::string(op), std::move(handler));
+}
 
 PageFacilities::~PageFacilities() = default;
 
 void PageFacilities::flush_stores() {
-    for (auto& [name, store] : m_stores) (void)store->save();
+    for (auto& [name, store] : m_stores)
+        (void)store->save();
 }
 
 Result<KeyValueStore*> PageFacilities::store(const Json& args) {
@@ -111,12 +153,15 @@ Result<KeyValueStore*> PageFacilities::store(const Json& args) {
     if (!store_name_allowed(name)) return failure("store file name not allowed: " + name);
     auto found = m_stores.find(name);
     if (found == m_stores.end())
-        found = m_stores.emplace(name, std::make_unique<KeyValueStore>(join_path(m_deps.store_folder, name), m_deps.scheduler))
+        found = m_stores
+                    .emplace(name, std::make_unique<KeyValueStore>(join_path(m_deps.store_folder, name),
+                                                                   m_deps.scheduler))
                     .first;
     return found->second.get();
 }
 
-void PageFacilities::handle(std::string_view label, std::string_view op, const Json& args, CommandReply reply) {
+void PageFacilities::handle(std::string_view label, std::string_view op, const Json& args,
+                            CommandReply reply) {
     auto found = m_handlers.find(op);
     if (found == m_handlers.end()) {
         reply(failure("operation " + std::string(op) + " not allowed"));
@@ -127,7 +172,8 @@ void PageFacilities::handle(std::string_view label, std::string_view op, const J
 
 PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
     WindowShell& shell = m_deps.shell;
-    auto sync = [this](std::string_view op, std::function<CommandResult(const std::string&, const Json&)> run) {
+    auto sync = [this](std::string_view op,
+                       std::function<CommandResult(const std::string&, const Json&)> run) {
         add(op, [run = std::move(run)](const std::string& label, const Json& args, CommandReply reply) {
             reply(run(label, args));
         });
@@ -141,7 +187,8 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         auto event = string_arg(args, "event");
         if (!event) return failure(event.error());
         Json payload = args.contains("payload") ? args["payload"] : Json();
-        for (const auto& target : shell.labels()) shell.deliver(target, *event, payload);
+        for (const auto& target : shell.labels())
+            shell.deliver(target, *event, payload);
         return Json();
     });
     sync("event.emit_to", [&shell](auto&, const Json& args) -> CommandResult {
@@ -163,12 +210,16 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         if (!s) return failure(s.error());
         return Json{{"width", s->width}, {"height", s->height}};
     });
-    sync("window.scale", [&shell](const std::string& label, auto&) { return value_result(shell.scale_factor(label)); });
-    sync("window.title", [&shell](const std::string& label, auto&) { return value_result(shell.title(label)); });
-    sync("window.visible", [&shell](const std::string& label, auto&) { return value_result(shell.visible(label)); });
+    sync("window.scale",
+         [&shell](const std::string& label, auto&) { return value_result(shell.scale_factor(label)); });
+    sync("window.title",
+         [&shell](const std::string& label, auto&) { return value_result(shell.title(label)); });
+    sync("window.visible",
+         [&shell](const std::string& label, auto&) { return value_result(shell.visible(label)); });
     sync("window.monitors", [&shell](auto&, auto&) -> CommandResult {
         Json list = Json::array();
-        for (const auto& m : shell.monitors()) list.push_back(monitor_json(m));
+        for (const auto& m : shell.monitors())
+            list.push_back(monitor_json(m));
         return list;
     });
     sync("window.current_monitor", [&shell](const std::string& label, auto&) -> CommandResult {
@@ -209,8 +260,10 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
     });
     sync("window.ignore_mouse", [&shell](const std::string& label, const Json& args) -> CommandResult {
         auto found = args.find("ignore");
-        if (found == args.end() || !found->is_boolean()) return failure("argument `ignore` must be a boolean");
-        return void_result(shell.set_mouse_events(label, found->get<bool>() ? MouseEvents::Ignore : MouseEvents::Receive));
+        if (found == args.end() || !found->is_boolean())
+            return failure("argument `ignore` must be a boolean");
+        return void_result(
+            shell.set_mouse_events(label, found->get<bool>() ? MouseEvents::Ignore : MouseEvents::Receive));
     });
     sync("window.sprite", [&shell](const std::string& label, const Json& args) -> CommandResult {
         auto rgba = string_arg(args, "rgba");
@@ -223,10 +276,13 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         if (*w < 1 || *h < 1 || *w > 256 || *h > 256 || *scale < 1 || *scale > 64 || *scale != int(*scale))
             return failure("invalid sprite frame");
         auto pixels = base64_decode(*rgba);
-        if (!pixels || pixels->size() != std::size_t(*w) * std::size_t(*h) * 4) return failure("invalid sprite frame");
-        return void_result(shell.set_sprite(label, SpriteFrame{std::move(*pixels), int(*w), int(*h), Point{*x, *y}, int(*scale)}));
+        if (!pixels || pixels->size() != std::size_t(*w) * std::size_t(*h) * 4)
+            return failure("invalid sprite frame");
+        return void_result(shell.set_sprite(
+            label, SpriteFrame{std::move(*pixels), int(*w), int(*h), Point{*x, *y}, int(*scale)}));
     });
-    sync("window.sprite_clear", [&shell](const std::string& label, auto&) { return void_result(shell.clear_sprite(label)); });
+    sync("window.sprite_clear",
+         [&shell](const std::string& label, auto&) { return void_result(shell.clear_sprite(label)); });
 
     sync("store.get", [this](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
@@ -283,7 +339,9 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
             spec.ok_label = optional_string(args, "okLabel");
             spec.cancel_label = optional_string(args, "cancelLabel");
             const std::string kind = optional_string(args, "kind");
-            spec.kind = kind == "warning" ? DialogKind::Warning : kind == "error" ? DialogKind::Error : DialogKind::Info;
+            spec.kind = kind == "warning" ? DialogKind::Warning
+                        : kind == "error" ? DialogKind::Error
+                                          : DialogKind::Info;
             m_deps.dialogs.show(label, spec, [buttons, reply = std::move(reply)](DialogAnswer answer) {
                 reply(buttons == DialogButtons::Ok ? Json() : Json(answer == DialogAnswer::Ok));
             });

@@ -70,15 +70,17 @@ std::string_view PageServer::content_type(std::string_view path) {
         {".ico", "image/x-icon"},
     };
     for (const auto& [extension, type] : kTypes)
-        if (path.size() > extension.size() && path.substr(path.size() - extension.size()) == extension) return type;
+        if (path.size() > extension.size() && path.substr(path.size() - extension.size()) == extension)
+            return type;
     return "application/octet-stream";
 }
 
 tl::expected<ServedFile, PageError> PageServer::serve(std::string_view uri) const {
     auto path = request_path(uri);
     if (!path) return tl::unexpected(path.error());
-    auto found = std::lower_bound(m_files.begin(), m_files.end(), *path,
-                                  [](const EmbeddedFile& file, const std::string& p) { return file.path < p; });
+    auto found =
+        std::lower_bound(m_files.begin(), m_files.end(), *path,
+                         [](const EmbeddedFile& file, const std::string& p) { return file.path < p; });
     if (found == m_files.end() || found->path != *path) return tl::unexpected(PageError::NotFound);
     auto body = brotli_decompress(found->data, found->compressed_size, found->size);
     if (!body) return tl::unexpected(PageError::NotFound);

@@ -19,20 +19,25 @@ namespace {
 std::string read_line(int fd) {
     std::string line;
     char c = 0;
-    while (line.size() < (1u << 20) && ::read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+    while (line.size() < (1u << 20) && ::read(fd, &c, 1) == 1 && c != '\n')
+        line.push_back(c);
     return line;
 }
 
 void answer(WindowShell& shell, int client) {
     Json request = Json::parse(read_line(client), nullptr, false);
     Json reply;
-    if (!request.is_object() || !request.value("label", Json()).is_string() || !request.value("body", Json()).is_string()) {
+    if (!request.is_object() || !request.value("label", Json()).is_string() ||
+        !request.value("body", Json()).is_string()) {
         reply = Json{{"ok", false}, {"error", "bad request"}};
     } else {
         auto promise = std::make_shared<std::promise<Result<std::string>>>();
         auto future = promise->get_future();
-        shell.post([&shell, promise, label = request["label"].get<std::string>(), body = request["body"].get<std::string>()] {
-            shell.call_script(label, body, [promise](Result<std::string> result) { promise->set_value(std::move(result)); });
+        shell.post([&shell, promise, label = request["label"].get<std::string>(),
+                    body = request["body"].get<std::string>()] {
+            shell.call_script(label, body, [promise](Result<std::string> result) {
+                promise->set_value(std::move(result));
+            });
         });
         if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             reply = Json{{"ok", false}, {"error", "timed out"}};

@@ -30,7 +30,8 @@ struct ShellHooks {
     std::string bridge_script;
     std::function<PageResponse(std::string_view uri)> serve;
     using MessageReply = std::function<void(Result<std::string>)>;
-    std::function<void(std::string_view label, std::string_view page_uri, std::string_view message, MessageReply)>
+    std::function<void(std::string_view label, std::string_view page_uri, std::string_view message,
+                       MessageReply)>
         on_message;
     // A link the user followed out of our pages (http, https, mailto, tel).
     std::function<void(const std::string& uri)> open_external;

@@ -10,15 +10,12 @@ namespace {
 
 TEST(CleanTabName, KeepsOnlyAsciiLettersAndDigits) {
     const std::pair<const char*, const char*> cases[] = {
-        {"dice", "dice"},
-        {"Ladder2", "Ladder2"},
-        {"d'); alert(1); ('", "dalert1"},
-        {"주사위", ""},
-        {"</script>", "script"},
-        {"a b\tc\n", "abc"},
+        {"dice", "dice"}, {"Ladder2", "Ladder2"},  {"d'); alert(1); ('", "dalert1"},
+        {"주사위", ""},   {"</script>", "script"}, {"a b\tc\n", "abc"},
         {"", ""},
     };
-    for (const auto& [tab, clean] : cases) EXPECT_EQ(clean_tab_name(tab), clean) << tab;
+    for (const auto& [tab, clean] : cases)
+        EXPECT_EQ(clean_tab_name(tab), clean) << tab;
 }
 
 class CompanionWindowsTest : public ::testing::Test {
@@ -75,7 +72,9 @@ class ShellCommandsTest : public ::testing::Test {
     CompanionWindows companions{shell};
     Dispatcher dispatcher;
     bool keys = true;
-    void SetUp() override { add_shell_commands(dispatcher, ShellCommandDeps{shell, companions, [this] { return keys; }}); }
+    void SetUp() override {
+        add_shell_commands(dispatcher, ShellCommandDeps{shell, companions, [this] { return keys; }});
+    }
 
     CommandResult call(std::string_view name, Json args = Json::object()) {
         std::optional<CommandResult> got;
@@ -111,7 +110,8 @@ TEST_F(ShellCommandsTest, WindowCommandsReplyAfterTheirWindowWork) {
 }
 
 TEST_F(ShellCommandsTest, RefusesUnknownNamesAndBadArgumentsWithoutWork) {
-    for (const char* name : {"Open_play", "OPEN_PLAY", "open_play ", "launch"}) EXPECT_FALSE(call(name, Json{{"tab", "dice"}})) << name;
+    for (const char* name : {"Open_play", "OPEN_PLAY", "open_play ", "launch"})
+        EXPECT_FALSE(call(name, Json{{"tab", "dice"}})) << name;
     EXPECT_FALSE(call("open_play", Json::object()));
     EXPECT_FALSE(call("open_play", Json{{"tab", 3}}));
     EXPECT_FALSE(call("open_play", Json::array()));

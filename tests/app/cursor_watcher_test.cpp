@@ -20,7 +20,8 @@ TEST(CursorTracker, SendsTheFirstReadingAndThenOnlyChanges) {
         {Point{11, 21}, Json::array({11.0, 21.0})},
         {Point{0, 0}, Json::array({0.0, 0.0})},
     };
-    for (std::size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ(tracker.next(steps[i].reading), steps[i].sent) << "step " << i;
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(tracker.next(steps[i].reading), steps[i].sent) << "step " << i;
 }
 
 } // namespace

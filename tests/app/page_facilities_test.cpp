@@ -18,14 +18,16 @@ class PageFacilitiesTest : public ::testing::Test {
     int restarts = 0;
     std::string folder = ::testing::TempDir() + "facilities-" +
                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    PageFacilities facilities{FacilityDeps{shell, scheduler, dialogs, opener, cursor, folder, [this] { ++restarts; }}};
+    PageFacilities facilities{
+        FacilityDeps{shell, scheduler, dialogs, opener, cursor, folder, [this] { ++restarts; }}};
 
     void SetUp() override {
         ASSERT_TRUE(shell.create_window(WindowSpec{"pet", "index.html", "모찌", 300, 160}));
         ASSERT_TRUE(shell.create_window(WindowSpec{"play", "play.html", "모찌 놀이", 560, 800}));
     }
 
-    std::optional<CommandResult> call(std::string_view op, Json args = Json::object(), std::string_view label = "pet") {
+    std::optional<CommandResult> call(std::string_view op, Json args = Json::object(),
+                                      std::string_view label = "pet") {
         std::optional<CommandResult> got;
         facilities.handle(label, op, args, [&](CommandResult r) { got = std::move(r); });
         return got;
@@ -54,7 +56,8 @@ TEST_F(PageFacilitiesTest, WindowOperationsActOnTheCallersOwnWindow) {
     EXPECT_EQ(shell.windows.at("play").mouse, MouseEvents::Receive);
     EXPECT_EQ(**call("window.position"), (Json{{"x", 980.0}, {"y", 640.0}}));
     EXPECT_EQ(**call("window.title", {}, "play"), "모찌 놀이");
-    for (const Json& bad : {Json{{"x", "1"}, {"y", 2}}, Json{{"y", 2}}}) EXPECT_FALSE(*call("window.set_position", bad));
+    for (const Json& bad : {Json{{"x", "1"}, {"y", 2}}, Json{{"y", 2}}})
+        EXPECT_FALSE(*call("window.set_position", bad));
     EXPECT_FALSE(*call("window.set_size", Json{{"width", 0}, {"height", 10}}));
     EXPECT_FALSE(*call("window.ignore_mouse", Json{{"ignore", 1}}));
 }
@@ -112,10 +115,11 @@ TEST_F(PageFacilitiesTest, StoreKeepsEntriesAndRefusesOtherFiles) {
 
 TEST_F(PageFacilitiesTest, LinksOpenOnlyForWebMailAndPhoneAddresses) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://lanternmill.com", true}, {"HTTP://example.com/a", true}, {"mailto:hi@example.com", true},
-        {"tel:+821012345678", true},       {"file:///etc/passwd", false},   {"javascript:alert(1)", false},
-        {"mochi://localhost/x", false},    {"https://", false},             {"ftp://example.com", false},
-        {" https://example.com", false},
+        {"https://lanternmill.com", true}, {"HTTP://example.com/a", true},
+        {"mailto:hi@example.com", true},   {"tel:+821012345678", true},
+        {"file:///etc/passwd", false},     {"javascript:alert(1)", false},
+        {"mochi://localhost/x", false},    {"https://", false},
+        {"ftp://example.com", false},      {" https://example.com", false},
     };
     for (const auto& [uri, allowed] : cases) {
         EXPECT_EQ(link_allowed(uri), allowed) << uri;
@@ -126,7 +130,8 @@ TEST_F(PageFacilitiesTest, LinksOpenOnlyForWebMailAndPhoneAddresses) {
 
 TEST_F(PageFacilitiesTest, DialogsAnswerWhenTheUserDoes) {
     std::optional<CommandResult> got;
-    facilities.handle("pet", "dialog.confirm", Json{{"message", "지울까요?"}, {"kind", "warning"}, {"okLabel", "지우기"}},
+    facilities.handle("pet", "dialog.confirm",
+                      Json{{"message", "지울까요?"}, {"kind", "warning"}, {"okLabel", "지우기"}},
                       [&](CommandResult r) { got = std::move(r); });
     EXPECT_FALSE(got);
     ASSERT_EQ(dialogs.shown.size(), 1u);

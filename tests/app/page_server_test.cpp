@@ -84,11 +84,15 @@ TEST_F(PageServerTest, DecodesEscapesButNeverPathSyntax) {
 
 TEST(ContentType, FollowsTheExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/fonts/Galmuri11.ttf", "font/ttf"},       {"/sounds/tap.wav", "audio/wav"},
-        {"/assets/pet.css", "text/css; charset=utf-8"}, {"/fonts/Galmuri-OFL.txt", "text/plain; charset=utf-8"},
-        {"/x.bin", "application/octet-stream"},     {"/html", "application/octet-stream"},
+        {"/fonts/Galmuri11.ttf", "font/ttf"},
+        {"/sounds/tap.wav", "audio/wav"},
+        {"/assets/pet.css", "text/css; charset=utf-8"},
+        {"/fonts/Galmuri-OFL.txt", "text/plain; charset=utf-8"},
+        {"/x.bin", "application/octet-stream"},
+        {"/html", "application/octet-stream"},
     };
-    for (const auto& [path, type] : cases) EXPECT_EQ(PageServer::content_type(path), type) << path;
+    for (const auto& [path, type] : cases)
+        EXPECT_EQ(PageServer::content_type(path), type) << path;
 }
 
 TEST(BrotliDecompress, RejectsDamagedData) {

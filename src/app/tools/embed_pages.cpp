@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     std::vector<std::string> paths;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
+    for (auto it = fs::recursive_directory_iterator(root, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
         if (it->is_regular_file()) {
             std::string path = fs::relative(it->path(), root).generic_string();
             path.insert(path.begin(), '/');
@@ -49,18 +49,21 @@ int main(int argc, char** argv) {
         std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::vector<std::uint8_t> packed(BrotliEncoderMaxCompressedSize(content.size()) + 16);
         std::size_t packed_size = packed.size();
-        if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
-                                   reinterpret_cast<const std::uint8_t*>(content.data()), &packed_size,
-                                   packed.data())) {
+        if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                                   content.size(), reinterpret_cast<const std::uint8_t*>(content.data()),
+                                   &packed_size, packed.data())) {
             std::fprintf(stderr, "embed_pages: cannot compress %s\n", paths[i].c_str());
             return 1;
         }
         out << "const unsigned char file" << i << "[] = {";
-        for (std::size_t b = 0; b < packed_size; ++b) out << (b % 24 == 0 ? "\n" : "") << int(packed[b]) << ',';
+        for (std::size_t b = 0; b < packed_size; ++b)
+            out << (b % 24 == 0 ? "\n" : "") << int(packed[b]) << ',';
         out << "\n};\n";
-        table << "    {\"" << paths[i] << "\", file" << i << ", sizeof file" << i << ", " << content.size() << "},\n";
+        table << "    {\"" << paths[i] << "\", file" << i << ", sizeof file" << i << ", " << content.size()
+              << "},\n";
     }
-    out << "const EmbeddedFile kFiles[] = {\n" << table.str() << "};\n} // namespace\n\n"
+    out << "const EmbeddedFile kFiles[] = {\n"
+        << table.str() << "};\n} // namespace\n\n"
         << "std::span<const EmbeddedFile> embedded_pages() { return kFiles; }\n\n} // namespace mochi\n";
 
     const std::string text = out.str();

@@ -27,7 +27,9 @@ Result<void> FakeWindowShell::create_window(const WindowSpec& spec) {
     return {};
 }
 
-bool FakeWindowShell::has_window(std::string_view label) const { return windows.find(label) != windows.end(); }
+bool FakeWindowShell::has_window(std::string_view label) const {
+    return windows.find(label) != windows.end();
+}
 
 Result<void> FakeWindowShell::make_pet_panel(std::string_view label) {
     auto w = find(label);
@@ -49,7 +51,8 @@ void FakeWindowShell::deliver(std::string_view label, std::string_view event, co
 
 std::vector<std::string> FakeWindowShell::labels() const {
     std::vector<std::string> out;
-    for (const auto& [label, w] : windows) out.push_back(label);
+    for (const auto& [label, w] : windows)
+        out.push_back(label);
     return out;
 }
 
@@ -155,7 +158,8 @@ Result<std::size_t> FakeWindowShell::monitor_of(std::string_view label) {
     return std::size_t(0);
 }
 
-void FakeWindowShell::call_script(std::string_view, const std::string&, std::function<void(Result<std::string>)> done) {
+void FakeWindowShell::call_script(std::string_view, const std::string&,
+                                  std::function<void(Result<std::string>)> done) {
     done(std::string("null"));
 }
 
@@ -169,7 +173,8 @@ void FakeScheduler::advance(std::chrono::milliseconds by) {
     for (;;) {
         auto next = m_timers.end();
         for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
-            if (it->second.due <= target && (next == m_timers.end() || it->second.due < next->second.due)) next = it;
+            if (it->second.due <= target && (next == m_timers.end() || it->second.due < next->second.due))
+                next = it;
         if (next == m_timers.end()) break;
         m_now = next->second.due;
         auto work = std::move(next->second.work);

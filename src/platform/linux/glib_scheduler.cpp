@@ -11,7 +11,8 @@ namespace {
 class GlibScheduler final : public Scheduler {
   public:
     ~GlibScheduler() override {
-        for (auto& [id, timer] : m_timers) g_source_remove(timer.source);
+        for (auto& [id, timer] : m_timers)
+            g_source_remove(timer.source);
     }
 
     TimerId after(std::chrono::milliseconds delay, std::function<void()> work) override {
@@ -59,6 +60,8 @@ class GlibScheduler final : public Scheduler {
 
 } // namespace
 
-std::unique_ptr<Scheduler> make_scheduler() { return std::make_unique<GlibScheduler>(); }
+std::unique_ptr<Scheduler> make_scheduler() {
+    return std::make_unique<GlibScheduler>();
+}
 
 } // namespace mochi

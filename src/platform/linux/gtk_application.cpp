@@ -6,9 +6,11 @@
 
 #include <X11/Xlib.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <glib-unix.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -50,7 +52,8 @@ int run_application(std::string_view app_id, const std::string& lock_path, AppLi
     if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display");
 
     AppState state{std::move(lifecycle), lock_path};
-    GObjectPtr<GtkApplication> app(gtk_application_new(std::string(app_id).c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    GObjectPtr<GtkApplication> app(
+        gtk_application_new(std::string(app_id).c_str(), G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect(app.get(), "startup", G_CALLBACK(+[](GApplication* a, gpointer data) {
                          auto* s = static_cast<AppState*>(data);
                          if (!take_instance_lock(s->lock_path)) {
@@ -78,6 +81,15 @@ int run_application(std::string_view app_id, const std::string& lock_path, AppLi
         g_application_activate(G_APPLICATION(app.get())); // the first instance raises `reopen`
         return 0;
     }
+    // A session that ends sends SIGTERM: leave through the loop so waiting writes still happen.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(
+            signal_number,
+            +[](gpointer a) -> gboolean {
+                g_application_quit(G_APPLICATION(a));
+                return G_SOURCE_CONTINUE;
+            },
+            app.get());
     char* argv[] = {const_cast<char*>("mochi-desktop"), nullptr};
     const int status = g_application_run(G_APPLICATION(app.get()), 1, argv);
     return status != 0 ? status : requested_exit_status();

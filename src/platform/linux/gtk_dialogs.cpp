@@ -13,15 +13,18 @@ class GtkDialogs final : public Dialogs {
                                     : spec.kind == DialogKind::Error ? GTK_MESSAGE_ERROR
                                                                      : GTK_MESSAGE_INFO;
         const bool custom = !spec.ok_label.empty() || !spec.cancel_label.empty();
-        const GtkButtonsType buttons = custom ? GTK_BUTTONS_NONE
+        const GtkButtonsType buttons = custom                              ? GTK_BUTTONS_NONE
                                        : spec.buttons == DialogButtons::Ok ? GTK_BUTTONS_OK
                                                                            : GTK_BUTTONS_OK_CANCEL;
-        GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), type, buttons, "%s", spec.message.c_str());
+        GtkWidget* dialog =
+            gtk_message_dialog_new(nullptr, GtkDialogFlags(0), type, buttons, "%s", spec.message.c_str());
         if (custom) {
             if (spec.buttons == DialogButtons::OkCancel)
-                gtk_dialog_add_button(GTK_DIALOG(dialog), spec.cancel_label.empty() ? "_Cancel" : spec.cancel_label.c_str(),
+                gtk_dialog_add_button(GTK_DIALOG(dialog),
+                                      spec.cancel_label.empty() ? "_Cancel" : spec.cancel_label.c_str(),
                                       GTK_RESPONSE_CANCEL);
-            gtk_dialog_add_button(GTK_DIALOG(dialog), spec.ok_label.empty() ? "_OK" : spec.ok_label.c_str(), GTK_RESPONSE_OK);
+            gtk_dialog_add_button(GTK_DIALOG(dialog), spec.ok_label.empty() ? "_OK" : spec.ok_label.c_str(),
+                                  GTK_RESPONSE_OK);
         }
         gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
         // The pet floats above everything; its dialogs must not open behind it.
@@ -34,7 +37,7 @@ class GtkDialogs final : public Dialogs {
                     auto run = std::move(*callback);
                     *callback = nullptr;
                     run(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES ? DialogAnswer::Ok
-                                                                                     : DialogAnswer::Cancel);
+                                                                                    : DialogAnswer::Cancel);
                 }
                 gtk_widget_destroy(GTK_WIDGET(d));
             }),
@@ -59,8 +62,14 @@ class GioLinkOpener final : public LinkOpener {
 
 } // namespace
 
-std::unique_ptr<Dialogs> make_dialogs(WindowShell&) { return std::make_unique<GtkDialogs>(); }
-std::unique_ptr<LinkOpener> make_link_opener() { return std::make_unique<GioLinkOpener>(); }
-std::unique_ptr<WindowShell> make_window_shell(ShellHooks hooks) { return std::make_unique<GtkWindowShell>(std::move(hooks)); }
+std::unique_ptr<Dialogs> make_dialogs(WindowShell&) {
+    return std::make_unique<GtkDialogs>();
+}
+std::unique_ptr<LinkOpener> make_link_opener() {
+    return std::make_unique<GioLinkOpener>();
+}
+std::unique_ptr<WindowShell> make_window_shell(ShellHooks hooks) {
+    return std::make_unique<GtkWindowShell>(std::move(hooks));
+}
 
 } // namespace mochi

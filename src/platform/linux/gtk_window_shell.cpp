@@ -23,7 +23,9 @@ std::string replace_all(std::string text, std::string_view what, std::string_vie
 
 } // namespace
 
-int requested_exit_status() { return g_exit_status; }
+int requested_exit_status() {
+    return g_exit_status;
+}
 
 GtkWindowShell::GtkWindowShell(ShellHooks hooks) : m_hooks(std::move(hooks)) {
     const std::string data = m_hooks.data_folder + "/webkit";
@@ -32,8 +34,8 @@ GtkWindowShell::GtkWindowShell(ShellHooks hooks) : m_hooks(std::move(hooks)) {
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     m_context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    webkit_web_context_register_uri_scheme(m_context.get(), m_hooks.page_scheme.c_str(), &on_scheme_request, this,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(m_context.get(), m_hooks.page_scheme.c_str(), &on_scheme_request,
+                                           this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, m_hooks.page_scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, m_hooks.page_scheme.c_str());
@@ -57,20 +59,23 @@ void GtkWindowShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer
         stream.reset(g_memory_input_stream_new());
         length = 0;
     }
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
-    webkit_uri_scheme_response_set_status(response.get(), guint(page.status), page.status == 200 ? "OK" : "Not Found");
-    webkit_uri_scheme_response_set_content_type(response.get(),
-                                                page.status == 200 ? page.content_type.c_str() : "text/plain");
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), gint64(length)));
+    webkit_uri_scheme_response_set_status(response.get(), guint(page.status),
+                                          page.status == 200 ? "OK" : "Not Found");
+    webkit_uri_scheme_response_set_content_type(response.get(), page.status == 200 ? page.content_type.c_str()
+                                                                                   : "text/plain");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", shell->m_hooks.content_security_policy.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                shell->m_hooks.content_security_policy.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     if (page.status == 200) soup_message_headers_append(headers, "Content-Type", page.content_type.c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-gboolean GtkWindowShell::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer data) {
+gboolean GtkWindowShell::on_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer data) {
     auto* source = static_cast<MessageSource*>(data);
     const char* uri = webkit_web_view_get_uri(source->view);
     std::string text;
@@ -94,8 +99,8 @@ gboolean GtkWindowShell::on_message(WebKitUserContentManager*, JSCValue* value, 
     return TRUE;
 }
 
-gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                          gpointer self) {
+gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) {
     auto* shell = static_cast<GtkWindowShell*>(self);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
@@ -121,11 +126,13 @@ gboolean GtkWindowShell::on_script_dialog(WebKitWebView* view, WebKitScriptDialo
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     // A page's alert() and confirm() become native dialogs, answered without a nested loop.
-    GtkWidget* native = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_INFO,
-                                               type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL,
-                                               "%s", webkit_script_dialog_get_message(dialog));
+    GtkWidget* native =
+        gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_INFO,
+                               type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL,
+                               "%s", webkit_script_dialog_get_message(dialog));
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    if (GTK_IS_WINDOW(toplevel)) gtk_window_set_title(GTK_WINDOW(native), gtk_window_get_title(GTK_WINDOW(toplevel)));
+    if (GTK_IS_WINDOW(toplevel))
+        gtk_window_set_title(GTK_WINDOW(native), gtk_window_get_title(GTK_WINDOW(toplevel)));
     gtk_window_set_keep_above(GTK_WINDOW(native), TRUE);
     gtk_window_set_position(GTK_WINDOW(native), GTK_WIN_POS_CENTER);
     webkit_script_dialog_ref(dialog);
@@ -137,7 +144,8 @@ gboolean GtkWindowShell::on_script_dialog(WebKitWebView* view, WebKitScriptDialo
             webkit_script_dialog_close(script);
             gtk_widget_destroy(GTK_WIDGET(d));
         }),
-        dialog, +[](gpointer data, GClosure*) { webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(data)); },
+        dialog,
+        +[](gpointer data, GClosure*) { webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(data)); },
         GConnectFlags(0));
     gtk_window_present(GTK_WINDOW(native));
     return TRUE;
@@ -153,22 +161,25 @@ WebKitWebView* GtkWindowShell::make_view(const std::string& label) {
     webkit_user_script_unref(script); // a boxed type, not a GObject
 
     GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
-        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "javascript-can-open-windows-automatically",
-        FALSE, "enable-back-forward-navigation-gestures", FALSE, "enable-developer-extras", FALSE, "enable-page-cache",
-        FALSE, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr));
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+        "javascript-can-open-windows-automatically", FALSE, "enable-back-forward-navigation-gestures", FALSE,
+        "enable-developer-extras", FALSE, "enable-page-cache", FALSE, "allow-file-access-from-file-urls",
+        FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr));
     GObjectPtr<WebKitWebsitePolicies> policies(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager",
-                                              content.get(), "settings", settings.get(), "website-policies",
-                                              policies.get(), nullptr));
-    g_signal_connect_data(content.get(), "script-message-with-reply-received::mochi", G_CALLBACK(&on_message),
-                          new MessageSource{this, label, view},
-                          [](gpointer data, GClosure*) { delete static_cast<MessageSource*>(data); }, GConnectFlags(0));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
+                                              "user-content-manager", content.get(), "settings",
+                                              settings.get(), "website-policies", policies.get(), nullptr));
+    g_signal_connect_data(
+        content.get(), "script-message-with-reply-received::mochi", G_CALLBACK(&on_message),
+        new MessageSource{this, label, view},
+        [](gpointer data, GClosure*) { delete static_cast<MessageSource*>(data); }, GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), this);
     g_signal_connect(view, "script-dialog", G_CALLBACK(&on_script_dialog), nullptr);
     // The pages draw their own menus; WebKit's (reload, inspect) has no place in them.
-    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                          WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) -> gboolean { return TRUE; }),
                      nullptr);
     return view;
 }
@@ -202,11 +213,14 @@ Result<ShellWindow*> GtkWindowShell::find(std::string_view label) const {
     return found->second.get();
 }
 
-bool GtkWindowShell::has_window(std::string_view label) const { return m_windows.find(label) != m_windows.end(); }
+bool GtkWindowShell::has_window(std::string_view label) const {
+    return m_windows.find(label) != m_windows.end();
+}
 
 std::vector<std::string> GtkWindowShell::labels() const {
     std::vector<std::string> out;
-    for (const auto& [label, window] : m_windows) out.push_back(label);
+    for (const auto& [label, window] : m_windows)
+        out.push_back(label);
     return out;
 }
 
@@ -220,8 +234,8 @@ Result<void> GtkWindowShell::make_pet_panel(std::string_view label) {
 Result<void> GtkWindowShell::run_script(std::string_view label, const std::string& script) {
     auto window = find(label);
     if (!window) return failure(window.error());
-    webkit_web_view_evaluate_javascript((*window)->view(), script.c_str(), gssize(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript((*window)->view(), script.c_str(), gssize(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
     return {};
 }
 
@@ -336,8 +350,8 @@ std::vector<MonitorInfo> GtkWindowShell::monitors() {
         out.push_back(MonitorInfo{model ? model : "",
                                   Rect{double(geometry.x * scale), double(geometry.y * scale),
                                        double(geometry.width * scale), double(geometry.height * scale)},
-                                  Rect{double(work.x * scale), double(work.y * scale), double(work.width * scale),
-                                       double(work.height * scale)},
+                                  Rect{double(work.x * scale), double(work.y * scale),
+                                       double(work.width * scale), double(work.height * scale)},
                                   scale, bool(gdk_monitor_is_primary(monitor))});
     }
     return out;
@@ -367,7 +381,8 @@ void GtkWindowShell::post(std::function<void()> work) {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
-        new std::function<void()>(std::move(work)), +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(work)),
+        +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void GtkWindowShell::quit(int status) {
@@ -392,14 +407,15 @@ void GtkWindowShell::call_script(std::string_view label, const std::string& body
             std::unique_ptr<std::function<void(Result<std::string>)>> done(
                 static_cast<std::function<void(Result<std::string>)>*>(data));
             GError* raw = nullptr;
-            GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                                            result, &raw));
+            GObjectPtr<JSCValue> value(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw));
             GErrorPtr error(raw);
             if (!value) {
                 (*done)(failure(error ? error->message : "script failed"));
                 return;
             }
-            GCharPtr json(jsc_value_is_undefined(value.get()) ? g_strdup("null") : jsc_value_to_json(value.get(), 0));
+            GCharPtr json(jsc_value_is_undefined(value.get()) ? g_strdup("null")
+                                                              : jsc_value_to_json(value.get(), 0));
             (*done)(std::string(json ? json.get() : "null"));
         },
         new std::function<void(Result<std::string>)>(std::move(done)));

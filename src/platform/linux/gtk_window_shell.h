@@ -53,8 +53,8 @@ class GtkWindowShell final : public WindowShell {
     Result<ShellWindow*> find(std::string_view label) const;
     WebKitWebView* make_view(const std::string& label);
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
-                               gpointer self);
+    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer self);
     static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);

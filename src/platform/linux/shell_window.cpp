@@ -84,7 +84,8 @@ void ShellWindow::make_pet_panel() {
     gtk_window_set_skip_pager_hint(m_window, TRUE);
     gtk_window_set_accept_focus(m_window, FALSE);
     gtk_window_set_focus_on_map(m_window, FALSE);
-    gtk_widget_add_events(GTK_WIDGET(m_window), GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+    gtk_widget_add_events(GTK_WIDGET(m_window),
+                          GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
 }
 
 void ShellWindow::deliver(std::string_view event, const Json& payload) {
@@ -104,8 +105,8 @@ void ShellWindow::send_now(std::string_view event, const std::string& payload_te
     g_variant_dict_insert(&arguments, "event", "s", std::string(event).c_str());
     g_variant_dict_insert(&arguments, "payload", "s", payload_text.c_str());
     static constexpr char kBody[] = "window.__mochi?.deliver(event, payload)";
-    webkit_web_view_call_async_javascript_function(m_view, kBody, -1, g_variant_dict_end(&arguments), nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(m_view, kBody, -1, g_variant_dict_end(&arguments), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
 }
 
 void ShellWindow::show() {
@@ -114,7 +115,9 @@ void ShellWindow::show() {
     if (m_wanted_position) gtk_window_move(m_window, int(m_wanted_position->x), int(m_wanted_position->y));
 }
 
-void ShellWindow::hide() { gtk_widget_hide(GTK_WIDGET(m_window)); }
+void ShellWindow::hide() {
+    gtk_widget_hide(GTK_WIDGET(m_window));
+}
 
 Result<void> ShellWindow::focus() {
     if (!gtk_widget_get_visible(GTK_WIDGET(m_window))) gtk_widget_show(GTK_WIDGET(m_window));
@@ -145,7 +148,8 @@ void ShellWindow::set_position(Point where) {
 }
 
 void ShellWindow::set_size(Size size) {
-    if (m_kind == WindowKind::Pet) gtk_widget_set_size_request(GTK_WIDGET(m_view), int(size.width), int(size.height));
+    if (m_kind == WindowKind::Pet)
+        gtk_widget_set_size_request(GTK_WIDGET(m_view), int(size.width), int(size.height));
     gtk_window_resize(m_window, int(size.width), int(size.height));
 }
 
@@ -211,7 +215,8 @@ gboolean ShellWindow::on_sprite_draw(GtkWidget* widget, cairo_t* cr, gpointer se
 gboolean ShellWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
     auto* window = static_cast<ShellWindow*>(self);
     const Point now = window->position();
-    if (!window->m_last_position || window->m_last_position->x != now.x || window->m_last_position->y != now.y) {
+    if (!window->m_last_position || window->m_last_position->x != now.x ||
+        window->m_last_position->y != now.y) {
         window->m_last_position = now;
         window->deliver("mochi:moved", Json{{"x", now.x}, {"y", now.y}});
     }
@@ -221,12 +226,15 @@ gboolean ShellWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
 gboolean ShellWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
     auto* window = static_cast<ShellWindow*>(self);
     if (window->m_wanted_position)
-        gtk_window_move(window->m_window, int(window->m_wanted_position->x), int(window->m_wanted_position->y));
+        gtk_window_move(window->m_window, int(window->m_wanted_position->x),
+                        int(window->m_wanted_position->y));
     window->apply_input_shape();
     return FALSE;
 }
 
-void ShellWindow::on_realize(GtkWidget*, gpointer self) { static_cast<ShellWindow*>(self)->apply_input_shape(); }
+void ShellWindow::on_realize(GtkWidget*, gpointer self) {
+    static_cast<ShellWindow*>(self)->apply_input_shape();
+}
 
 void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* window = static_cast<ShellWindow*>(self);
@@ -235,7 +243,8 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
     window->m_page_ready = true;
     auto pending = std::move(window->m_pending_events);
     window->m_pending_events.clear();
-    for (const auto& [name, payload] : pending) window->send_now(name, payload);
+    for (const auto& [name, payload] : pending)
+        window->send_now(name, payload);
 }
 
 gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -252,7 +261,8 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
     window->m_shell.window_destroyed(window->m_label);
 }
 
-void ShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+void ShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                            gpointer) {
     // A crashed page would leave a dead window; start it again.
     webkit_web_view_reload(view);
 }

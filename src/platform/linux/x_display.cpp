@@ -27,7 +27,8 @@ class XCursorSource final : public CursorSource {
         int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
         unsigned mask = 0;
         // Root coordinates are physical pixels.
-        if (!XQueryPointer(m_display.get(), root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask))
+        if (!XQueryPointer(m_display.get(), root, &root_back, &child, &root_x, &root_y, &win_x, &win_y,
+                           &mask))
             return failure("the pointer is on another screen");
         return Point{double(root_x), double(root_y)};
     }
@@ -38,7 +39,9 @@ class XCursorSource final : public CursorSource {
 
 } // namespace
 
-std::unique_ptr<CursorSource> make_cursor_source() { return std::make_unique<XCursorSource>(); }
+std::unique_ptr<CursorSource> make_cursor_source() {
+    return std::make_unique<XCursorSource>();
+}
 
 bool key_events_available() {
     DisplayPtr display(XOpenDisplay(nullptr));
@@ -46,7 +49,8 @@ bool key_events_available() {
     int opcode = 0, event = 0, error = 0;
     if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error)) return false;
     int major = 2, minor = 2;
-    return XIQueryVersion(display.get(), &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2));
+    return XIQueryVersion(display.get(), &major, &minor) == Success &&
+           (major > 2 || (major == 2 && minor >= 2));
 }
 
 } // namespace mochi
