@@ -22,6 +22,23 @@ afterAll(async () => {
 const op = (name: string, args: Record<string, unknown>) =>
   app.page('pet', `return await window.__mochi.op(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
 
+it('restarts in place: same process, a fresh page, and no change lost', async () => {
+  await op('store.set', { key: 'before-restart', value: 1 });
+  const socket = join(app.debugDir, 'control.sock');
+  const before = statSync(socket).ino;
+  void op('process.restart', {}).catch(() => undefined);
+  await waitFor(() => {
+    try {
+      return statSync(socket).ino !== before;
+    } catch {
+      return false;
+    }
+  }, 'the restarted application');
+  await waitFor(() => app.page<boolean>('pet', 'return document.visibilityState === "visible"'), 'the pet page');
+  expect(app.child.exitCode).toBeNull(); // the same process id carries on
+  expect(await op('store.get', { key: 'before-restart' })).toBe(1);
+});
+
 it('keeps entries, writes prefs.json with mode 600, and writes waiting changes on SIGTERM', async () => {
   const file = join(app.dataFolder, 'prefs.json');
   await op('store.set', { key: 'mochi-prefs', value: { size: 2, language: 'ko' } });
@@ -32,5 +49,9 @@ it('keeps entries, writes prefs.json with mode 600, and writes waiting changes o
   await op('store.set', { key: 'late', value: true });
   app.child.kill('SIGTERM'); // well inside the 300 ms wait
   expect(await app.exited).toEqual({ code: 0, signal: null });
-  expect(JSON.parse(readFileSync(file, 'utf8'))).toEqual({ 'mochi-prefs': { size: 2, language: 'ko' }, late: true });
+  expect(JSON.parse(readFileSync(file, 'utf8'))).toEqual({
+    'before-restart': 1,
+    'mochi-prefs': { size: 2, language: 'ko' },
+    late: true,
+  });
 });

@@ -28,7 +28,7 @@ class KeyValueStore {
     bool remove(const std::string& key);
     void clear();
     const Json& entries() const { return m_entries; }
-    // Writes now if anything changed since the last write.
+    // Writes now, cancelling the waiting write.
     Result<void> save();
     const std::string& path() const { return m_path; }
 
