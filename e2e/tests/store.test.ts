@@ -24,17 +24,16 @@ const op = (name: string, args: Record<string, unknown>) =>
 
 it('restarts in place: same process, a fresh page, and no change lost', async () => {
   await op('store.set', { key: 'before-restart', value: 1 });
-  const socket = join(app.debugDir, 'control.sock');
-  const before = statSync(socket).ino;
+  const origin = await app.page<number>('pet', 'return performance.timeOrigin');
   void op('process.restart', {}).catch(() => undefined);
-  await waitFor(() => {
-    try {
-      return statSync(socket).ino !== before;
-    } catch {
-      return false;
-    }
-  }, 'the restarted application');
-  await waitFor(() => app.page<boolean>('pet', 'return document.visibilityState === "visible"'), 'the pet page');
+  await waitFor(
+    async () => (await app.page<number>('pet', 'return performance.timeOrigin')) > origin,
+    'the restarted application',
+  );
+  await waitFor(
+    () => app.page<boolean>('pet', 'return document.visibilityState === "visible"'),
+    'the pet page',
+  );
   expect(app.child.exitCode).toBeNull(); // the same process id carries on
   expect(await op('store.get', { key: 'before-restart' })).toBe(1);
 });
