@@ -48,11 +48,13 @@ async function start(): Promise<void> {
     document.body.append(canvas);
     return;
   }
-  await onHostEvent('reopen', () => void PetWindow.show());
-  const area = await PetWindow.workArea();
-  await PetWindow.setSize(windowWidth, windowHeight);
+  const [, area] = await Promise.all([
+    onHostEvent('reopen', () => void PetWindow.show()),
+    PetWindow.workArea(),
+    PetWindow.setSize(windowWidth, windowHeight),
+    PetWindow.drawSprite(frame, frameWidth, frameHeight, x, y, scale),
+  ]);
   await PetWindow.setPosition(area.x + area.w - windowWidth, area.y + area.h - windowHeight);
-  await PetWindow.drawSprite(frame, frameWidth, frameHeight, x, y, scale);
   await PetWindow.show();
 }
 
