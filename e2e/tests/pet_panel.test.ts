@@ -116,6 +116,10 @@ describe('pet panel', () => {
     const [cx, cy] = [x + Math.floor(w / 2), y + Math.floor(h / 2)];
     await app.page(
       'pet',
+      `window.__moves = []; window.__mochi.listen('mochi:moved', (p) => window.__moves.push(p)); return true`,
+    );
+    await app.page(
+      'pet',
       `await window.__mochi.op('window.set_position', { x: ${cx - 150}, y: ${cy - 80} }); return true`,
     );
     await waitFor(
@@ -123,6 +127,11 @@ describe('pet panel', () => {
         (await session.x('xdotool', 'getwindowgeometry', pet)).includes(`Position: ${cx - 150},${cy - 80}`),
       'the pet to move',
     );
+
+    await waitFor(async () => {
+      const moves = await app.page<{ x: number; y: number }[]>('pet', 'return window.__moves');
+      return moves.some((m) => m.x === cx - 150 && m.y === cy - 80);
+    }, 'the moved event');
 
     const before = await mouseDowns();
     await session.x('xdotool', 'mousemove', String(cx), String(cy), 'click', '1');

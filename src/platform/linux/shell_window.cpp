@@ -2,6 +2,7 @@
 
 #include "platform/linux/gtk_window_shell.h"
 
+#include <cmath>
 #include <gdk/gdkx.h>
 
 namespace mochi {
@@ -185,16 +186,26 @@ void ShellWindow::set_sprite(SpriteFrame frame) {
         }
     }
     cairo_surface_mark_dirty(surface.get());
+    // Only the old and the new frame's rectangles are painted again.
+    queue_sprite_redraw();
     m_frame_surface = std::move(surface);
     m_frame = std::move(frame);
     m_frame.rgba.clear();
-    gtk_widget_queue_draw(m_sprite_area);
+    queue_sprite_redraw();
 }
 
 void ShellWindow::clear_sprite() {
     if (!m_sprite_area || !m_frame_surface) return;
+    queue_sprite_redraw();
     m_frame_surface.reset();
-    gtk_widget_queue_draw(m_sprite_area);
+}
+
+void ShellWindow::queue_sprite_redraw() {
+    if (!m_frame_surface) return;
+    const double unit = double(m_frame.scale) / gtk_widget_get_scale_factor(m_sprite_area);
+    const int x = int(std::floor(m_frame.place.x)), y = int(std::floor(m_frame.place.y));
+    gtk_widget_queue_draw_area(m_sprite_area, x, y, int(std::ceil(m_frame.width * unit)) + 1,
+                               int(std::ceil(m_frame.height * unit)) + 1);
 }
 
 gboolean ShellWindow::on_sprite_draw(GtkWidget* widget, cairo_t* cr, gpointer self) {

@@ -43,6 +43,7 @@ class ShellWindow {
   private:
     void send_now(std::string_view event, const std::string& payload_text);
     void apply_input_shape();
+    void queue_sprite_redraw();
     static gboolean on_sprite_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer self);
