@@ -1,2 +1,3 @@
-// Placeholder until this page's controller lands.
+// Placeholder settings page until the settings page lands.
 document.body.dataset.page = 'settings';
+document.body.textContent = '모찌 설정';

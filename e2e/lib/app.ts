@@ -1,0 +1,107 @@
+// The real application, started as a user would (`mochi` with no arguments) in a temporary home,
+// with the end-to-end driver socket switched on.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
+import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { buildDir, waitFor, type XSession } from './session';
+
+export interface Exit {
+  code: number | null;
+  signal: NodeJS.Signals | null;
+}
+
+export function launchMochi(
+  session: XSession,
+  home: string,
+  debugDir: string,
+): { child: ChildProcess; exited: Promise<Exit>; stderr: () => string } {
+  let stderr = '';
+  const child = spawn(join(buildDir, 'mochi'), [], {
+    env: {
+      ...session.env,
+      HOME: home,
+      XDG_DATA_HOME: '',
+      MOCHI_DEBUG_DIR: debugDir,
+      MOCHI_TEST_CONTROL: '1',
+    },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  child.stderr?.on('data', (chunk) => (stderr += String(chunk)));
+  const exited = new Promise<Exit>((resolve) =>
+    child.once('exit', (code, signal) => resolve({ code, signal })),
+  );
+  return { child, exited, stderr: () => stderr };
+}
+
+export class MochiApp {
+  private constructor(
+    readonly session: XSession,
+    readonly home: string,
+    readonly debugDir: string,
+    readonly child: ChildProcess,
+    readonly exited: Promise<Exit>,
+  ) {}
+
+  static async start(session: XSession): Promise<MochiApp> {
+    const home = mkdtempSync(join(tmpdir(), 'mochi-home-'));
+    const debugDir = join(home, 'debug');
+    mkdirSync(debugDir);
+    const { child, exited } = launchMochi(session, home, debugDir);
+    const app = new MochiApp(session, home, debugDir, child, exited);
+    await waitFor(() => existsSync(join(debugDir, 'control.sock')), 'the control socket');
+    await waitFor(
+      () => app.page<boolean>('pet', 'return document.visibilityState === "visible"'),
+      'the pet window',
+    );
+    return app;
+  }
+
+  get pid(): number {
+    return this.child.pid ?? -1;
+  }
+
+  get dataFolder(): string {
+    return join(this.home, '.local/share/com.lanternmill.mochi');
+  }
+
+  /** Runs `body` as an async function in the page of window `label`; yields its value. */
+  page<T>(label: string, body: string): Promise<T> {
+    return new Promise((resolve, reject) => {
+      const socket = connect(join(this.debugDir, 'control.sock'));
+      let text = '';
+      socket.on('data', (chunk) => (text += String(chunk)));
+      socket.on('error', reject);
+      socket.on('end', () => {
+        try {
+          const reply = JSON.parse(text);
+          if (reply.ok) resolve(reply.value as T);
+          else reject(new Error(reply.error));
+        } catch (error) {
+          reject(error);
+        }
+      });
+      socket.end(JSON.stringify({ label, body }) + '\n');
+    });
+  }
+
+  /** Calls a host command from a page through the real bridge; failures come back as {error}. */
+  command<T>(label: string, cmd: string, args: Record<string, unknown> = {}): Promise<T | { error: string }> {
+    return this.page(
+      label,
+      `try { return { value: await window.__mochi.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)}) }; }
+       catch (e) { return { error: e instanceof Error ? e.message : String(e) }; }`,
+    ).then((r) => {
+      const reply = r as { value?: T; error?: string };
+      return reply.error !== undefined ? { error: reply.error } : (reply.value as T);
+    });
+  }
+
+  async stop(): Promise<void> {
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      this.child.kill('SIGTERM');
+      await this.exited;
+    }
+  }
+}

@@ -1,0 +1,152 @@
+// The pet panel as the window manager and the user see it: its X properties, its place, its
+// transparent pixels under a compositor, clicks that never activate it, and click-through.
+import { spawn } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { MochiApp } from '../lib/app';
+import { sleep, waitFor, XSession } from '../lib/session';
+
+let session: XSession;
+let app: MochiApp;
+let pet = '';
+
+async function pixel(x: number, y: number): Promise<string> {
+  const file = join(mkdtempSync(join(tmpdir(), 'mochi-shot-')), 'root.png');
+  await session.x('import', '-window', 'root', file);
+  return (await session.x('convert', file, '-format', `%[pixel:p{${x},${y}}]`, 'info:')).trim();
+}
+
+function startXmessage(geometry: string) {
+  const child = spawn('xmessage', ['-geometry', geometry, '-buttons', 'okay:0', 'below the pet'], {
+    env: session.env,
+    stdio: 'ignore',
+  });
+  const exited = new Promise<number | null>((r) => child.once('exit', (code) => r(code)));
+  return { child, exited };
+}
+
+async function mouseDowns(): Promise<number> {
+  return app.page<number>('pet', 'return window.__downs');
+}
+
+beforeAll(async () => {
+  session = await XSession.start({ compositor: true });
+  app = await MochiApp.start(session);
+  pet = await waitFor(
+    async () => (await session.x('xdotool', 'search', '--onlyvisible', '--name', '^모찌$')).trim(),
+    'the pet window',
+  );
+  await app.page(
+    'pet',
+    `window.__downs = 0; addEventListener('mousedown', () => window.__downs++); return true`,
+  );
+});
+
+afterAll(async () => {
+  await app?.stop();
+  await session?.stop();
+});
+
+describe('pet panel', () => {
+  it('floats on every desktop, skips task bar and pager and takes no input focus', async () => {
+    const props = await session.x(
+      'xprop',
+      '-id',
+      pet,
+      '_NET_WM_STATE',
+      '_NET_WM_DESKTOP',
+      '_NET_WM_WINDOW_TYPE',
+      'WM_HINTS',
+    );
+    expect(props).toMatch(/_NET_WM_STATE_ABOVE/);
+    expect(props).toMatch(/_NET_WM_STATE_SKIP_TASKBAR/);
+    expect(props).toMatch(/_NET_WM_STATE_SKIP_PAGER/);
+    expect(props).toMatch(/_NET_WM_DESKTOP\(CARDINAL\) = 4294967295/);
+    expect(props).toMatch(/_NET_WM_WINDOW_TYPE_UTILITY/);
+    expect(props).toMatch(/accepts input or input focus: False/);
+    const frame = await session.x('xprop', '-id', pet, '_MOTIF_WM_HINTS');
+    expect(frame).toMatch(/0x2, 0x0, 0x0/); // decorations off
+  });
+
+  it('sits at the bottom right of the screen, transparent around the figure', async () => {
+    const geometry = await session.x('xdotool', 'getwindowgeometry', pet);
+    expect(geometry).toMatch(/Position: 980,640/);
+    expect(geometry).toMatch(/Geometry: 300x160/);
+    const desktop = await pixel(200, 200);
+    expect(await pixel(990, 650)).toBe(desktop); // a transparent corner of the panel
+    expect(await pixel(1130, 768)).toBe('srgb(250,240,235)'); // the figure's body, drawn natively
+  });
+
+  it('gets the click without taking the focus from the active window', async () => {
+    const other = startXmessage('+100+100');
+    const id = await waitFor(
+      async () => (await session.x('xdotool', 'search', '--onlyvisible', '--class', 'xmessage')).trim(),
+      'xmessage',
+    );
+    await session.x('xdotool', 'windowactivate', '--sync', id);
+    const active = (await session.x('xdotool', 'getactivewindow')).trim();
+    const before = await mouseDowns();
+    await session.x('xdotool', 'mousemove', '1130', '768', 'click', '1');
+    await waitFor(async () => (await mouseDowns()) > before, 'the page to get the mouse-down');
+    await sleep(200);
+    expect((await session.x('xdotool', 'getactivewindow')).trim()).toBe(active);
+    other.child.kill();
+    await other.exited;
+  });
+
+  it('lets clicks through to the window below while click-through is on, and takes them again after', async () => {
+    const below = startXmessage('+400+300');
+    const id = await waitFor(
+      async () => (await session.x('xdotool', 'search', '--onlyvisible', '--class', 'xmessage')).trim(),
+      'xmessage',
+    );
+    // The button's centre, from the window tree: cover it with the pet.
+    const tree = await session.x('xwininfo', '-tree', '-id', id);
+    // The "okay" button is the window's last child.
+    const pattern = /(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(\d+)\+(\d+)/;
+    const match = tree
+      .split('\n')
+      .filter((line) => pattern.test(line))
+      .at(-1)
+      ?.match(pattern);
+    expect(match, tree).toBeTruthy();
+    const [w, h, x, y] = match!.slice(1).map(Number);
+    const [cx, cy] = [x + Math.floor(w / 2), y + Math.floor(h / 2)];
+    await app.page(
+      'pet',
+      `window.__moves = []; window.__mochi.listen('mochi:moved', (p) => window.__moves.push(p)); return true`,
+    );
+    await app.page(
+      'pet',
+      `await window.__mochi.op('window.set_position', { x: ${cx - 150}, y: ${cy - 80} }); return true`,
+    );
+    await waitFor(
+      async () =>
+        (await session.x('xdotool', 'getwindowgeometry', pet)).includes(`Position: ${cx - 150},${cy - 80}`),
+      'the pet to move',
+    );
+
+    await waitFor(async () => {
+      const moves = await app.page<{ x: number; y: number }[]>('pet', 'return window.__moves');
+      return moves.some((m) => m.x === cx - 150 && m.y === cy - 80);
+    }, 'the moved event');
+
+    const before = await mouseDowns();
+    await session.x('xdotool', 'mousemove', String(cx), String(cy), 'click', '1');
+    await waitFor(async () => (await mouseDowns()) > before, 'the page to get the click');
+    expect(below.child.exitCode).toBeNull();
+
+    await app.page('pet', `await window.__mochi.op('window.ignore_mouse', { ignore: true }); return true`);
+    await sleep(100);
+    await session.x('xdotool', 'mousemove', String(cx + 1), String(cy), 'click', '1');
+    expect(await Promise.race([below.exited, sleep(5000).then(() => 'still open')])).toBe(0);
+
+    await app.page('pet', `await window.__mochi.op('window.ignore_mouse', { ignore: false }); return true`);
+    await sleep(100);
+    const again = await mouseDowns();
+    await session.x('xdotool', 'mousemove', String(cx), String(cy), 'click', '1');
+    await waitFor(async () => (await mouseDowns()) > again, 'the page to get clicks again');
+  });
+});

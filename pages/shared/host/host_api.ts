@@ -1,0 +1,54 @@
+// One operation per host command. Inside the application each calls its command and a failing
+// command fails the operation; outside it (the pages opened in a browser) each answers a fixed
+// substitute at once, so the pages still run.
+import { inHost, invoke } from './bridge';
+
+export interface AgentStatus {
+  id: string;
+  name: string;
+  installed: boolean;
+  linked: boolean;
+  file: string;
+}
+
+export interface WindowRect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+const outsideAgents: readonly AgentStatus[] = [
+  { id: 'claude', name: 'Claude Code', installed: true, linked: false, file: '~/.claude/settings.json' },
+  { id: 'codex', name: 'Codex', installed: false, linked: false, file: '~/.codex/hooks.json' },
+];
+
+function call<T>(cmd: string, outside: () => T, args: Record<string, string> = {}): Promise<T> {
+  return inHost ? invoke<T>(cmd, args) : Promise.resolve(outside());
+}
+
+function openInBrowser(address: string): void {
+  if (typeof window !== 'undefined') window.open(address, '_blank');
+}
+
+export const HostApi = {
+  name: () => call<string>('platform_name', () => 'macos'),
+  keyPermission: () => call<boolean>('key_permission', () => true),
+  requestKeyPermission: () => call<void>('request_key_permission', () => undefined),
+  startKeys: () => call<boolean>('start_keys', () => false),
+  stopKeys: () => call<void>('stop_keys', () => undefined),
+  idleSeconds: () => call<number>('idle_seconds', () => 0),
+  fullscreenActive: () => call<boolean>('fullscreen_active', () => false),
+  screenOff: () => call<boolean>('screen_off', () => false),
+  frontWindows: () => call<WindowRect[]>('front_windows', () => []),
+  agentsStatus: () =>
+    call<AgentStatus[]>('agents_status', () => outsideAgents.map((agent) => ({ ...agent }))),
+  agentLink: (id: string) => call<void>('agent_link', () => undefined, { id }),
+  agentUnlink: (id: string) => call<void>('agent_unlink', () => undefined, { id }),
+  openSettings: () => call<void>('open_settings', () => openInBrowser('settings.html')),
+  openPlay: (tab: string) => call<void>('open_play', () => openInBrowser('play.html?tab=' + tab), { tab }),
+  appReplaceable: () => call<boolean>('app_replaceable', () => true),
+  quit: () => call<void>('quit', () => undefined),
+  debugEnabled: () => call<boolean>('debug_enabled', () => false),
+  debugWrite: (name: string, data: string) => call<void>('debug_write', () => undefined, { name, data }),
+} as const;

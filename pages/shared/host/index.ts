@@ -1,0 +1,6 @@
+// The page host bridge: everything a page needs from the application.
+export { inHost, windowLabel } from './bridge';
+export { HostApi, type AgentStatus, type WindowRect } from './host_api';
+export { onHostEvent, sendToPage, sendToAllPages } from './events';
+export { PetWindow, workAreaOf, type Area, type Monitor } from './pet_window';
+export { App, CurrentWindow, Store, Dialog, openLink, Process, type DialogOptions } from './platform';

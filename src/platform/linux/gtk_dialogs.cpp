@@ -1,0 +1,75 @@
+// Message and confirmation dialogs as GtkMessageDialogs, answered through their response signal
+// so that no command ever waits inside a nested main loop.
+#include "platform/linux/gtk_window_shell.h"
+
+namespace mochi {
+
+namespace {
+
+class GtkDialogs final : public Dialogs {
+  public:
+    void show(std::string_view, const DialogSpec& spec, std::function<void(DialogAnswer)> done) override {
+        const GtkMessageType type = spec.kind == DialogKind::Warning ? GTK_MESSAGE_WARNING
+                                    : spec.kind == DialogKind::Error ? GTK_MESSAGE_ERROR
+                                                                     : GTK_MESSAGE_INFO;
+        const bool custom = !spec.ok_label.empty() || !spec.cancel_label.empty();
+        const GtkButtonsType buttons = custom                              ? GTK_BUTTONS_NONE
+                                       : spec.buttons == DialogButtons::Ok ? GTK_BUTTONS_OK
+                                                                           : GTK_BUTTONS_OK_CANCEL;
+        GtkWidget* dialog =
+            gtk_message_dialog_new(nullptr, GtkDialogFlags(0), type, buttons, "%s", spec.message.c_str());
+        if (custom) {
+            if (spec.buttons == DialogButtons::OkCancel)
+                gtk_dialog_add_button(GTK_DIALOG(dialog),
+                                      spec.cancel_label.empty() ? "_Cancel" : spec.cancel_label.c_str(),
+                                      GTK_RESPONSE_CANCEL);
+            gtk_dialog_add_button(GTK_DIALOG(dialog), spec.ok_label.empty() ? "_OK" : spec.ok_label.c_str(),
+                                  GTK_RESPONSE_OK);
+        }
+        gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
+        // The pet floats above everything; its dialogs must not open behind it.
+        gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+        g_signal_connect_data(
+            dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                auto* callback = static_cast<std::function<void(DialogAnswer)>*>(data);
+                if (*callback) {
+                    auto run = std::move(*callback);
+                    *callback = nullptr;
+                    run(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES ? DialogAnswer::Ok
+                                                                                    : DialogAnswer::Cancel);
+                }
+                gtk_widget_destroy(GTK_WIDGET(d));
+            }),
+            new std::function<void(DialogAnswer)>(std::move(done)),
+            +[](gpointer data, GClosure*) { delete static_cast<std::function<void(DialogAnswer)>*>(data); },
+            GConnectFlags(0));
+        gtk_window_present(GTK_WINDOW(dialog));
+    }
+};
+
+class GioLinkOpener final : public LinkOpener {
+  public:
+    Result<void> open(const std::string& uri) override {
+        GError* raw = nullptr;
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) {
+            GErrorPtr error(raw);
+            return failure(error ? error->message : "cannot open " + uri);
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Dialogs> make_dialogs(WindowShell&) {
+    return std::make_unique<GtkDialogs>();
+}
+std::unique_ptr<LinkOpener> make_link_opener() {
+    return std::make_unique<GioLinkOpener>();
+}
+std::unique_ptr<WindowShell> make_window_shell(ShellHooks hooks) {
+    return std::make_unique<GtkWindowShell>(std::move(hooks));
+}
+
+} // namespace mochi

@@ -1,0 +1,73 @@
+// One labelled top-level window: a GtkWindow holding an overlay with the web view and, for the
+// pet, the native sprite layer above it.
+#pragma once
+
+#include "platform/linux/g_ptr.h"
+#include "platform/window_shell.h"
+
+#include <deque>
+#include <gtk/gtk.h>
+#include <optional>
+#include <string>
+#include <utility>
+#include <webkit2/webkit2.h>
+
+namespace mochi {
+
+class GtkWindowShell;
+
+class ShellWindow {
+  public:
+    ShellWindow(GtkWindowShell& shell, const WindowSpec& spec, WebKitWebView* view);
+    ~ShellWindow();
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+
+    const std::string& label() const { return m_label; }
+    GtkWindow* window() const { return m_window; }
+    WebKitWebView* view() const { return m_view; }
+
+    void make_pet_panel();
+    void deliver(std::string_view event, const Json& payload);
+    void show();
+    void hide();
+    Result<void> focus();
+    Point position() const;
+    Size size() const;
+    void set_position(Point where);
+    void set_size(Size size);
+    void set_mouse_events(MouseEvents mode);
+    void set_sprite(SpriteFrame frame);
+    void clear_sprite();
+
+  private:
+    void send_now(std::string_view event, const std::string& payload_text);
+    void apply_input_shape();
+    void queue_sprite_redraw();
+    static gboolean on_sprite_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
+    static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void on_realize(GtkWidget* widget, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                          gpointer self);
+
+    GtkWindowShell& m_shell;
+    std::string m_label;
+    WindowKind m_kind;
+    GtkWindow* m_window = nullptr; // owned by GTK's toplevel list until destroyed
+    WebKitWebView* m_view = nullptr;
+    GtkWidget* m_sprite_area = nullptr;
+    bool m_page_ready = false;
+    std::deque<std::pair<std::string, std::string>> m_pending_events;
+    std::optional<Point> m_wanted_position;
+    std::optional<Point> m_last_position;
+    MouseEvents m_mouse = MouseEvents::Receive;
+    SpriteFrame m_frame;
+    CairoSurfacePtr m_frame_surface;
+    bool m_destroyed = false;
+};
+
+} // namespace mochi

@@ -1,0 +1,19 @@
+// One-shot timers on the main thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace mochi {
+
+class Scheduler {
+  public:
+    using TimerId = std::uint64_t;
+    virtual ~Scheduler() = default;
+    virtual TimerId after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
+    // Cancelling a timer that already ran or was cancelled does nothing.
+    virtual void cancel(TimerId id) = 0;
+};
+
+} // namespace mochi
