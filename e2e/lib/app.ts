@@ -44,8 +44,10 @@ export class MochiApp {
     readonly exited: Promise<Exit>,
   ) {}
 
-  static async start(session: XSession): Promise<MochiApp> {
+  /** `prepareHome` may put files into the fresh home before the app starts. */
+  static async start(session: XSession, prepareHome?: (home: string) => void): Promise<MochiApp> {
     const home = mkdtempSync(join(tmpdir(), 'mochi-home-'));
+    prepareHome?.(home);
     const debugDir = join(home, 'debug');
     mkdirSync(debugDir);
     const { child, exited } = launchMochi(session, home, debugDir);
