@@ -76,7 +76,7 @@ describe('pet panel', () => {
     expect(geometry).toMatch(/Geometry: 300x160/);
     const desktop = await pixel(200, 200);
     expect(await pixel(990, 650)).toBe(desktop); // a transparent corner of the panel
-    expect(await pixel(1130, 768)).toBe('srgb(250,240,235)'); // the figure's body, drawn natively
+    expect(await pixel(1130, 768)).toBe('srgb(32,191,169)'); // the figure's mint body, drawn natively
   });
 
   it('gets the click without taking the focus from the active window', async () => {

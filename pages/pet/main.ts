@@ -1,41 +1,24 @@
 // Placeholder pet page until the pet window controller lands: places the panel at the bottom
-// right of the work area, shows it, and hands a still figure to the host's sprite layer (or draws
+// right of the work area, shows it, and hands the resting pet to the host's sprite layer (or draws
 // it into a canvas when opened in a browser).
 import { inHost, onHostEvent, PetWindow } from '../shared/host';
+import { renderFrame } from '../shared/frame';
+import { makePose } from '../shared/pet_pose';
 
 const frameWidth = 48;
 const frameHeight = 44;
 const windowWidth = 300;
 const windowHeight = 160;
 
-function placeholderFrame(): Uint8ClampedArray<ArrayBuffer> {
-  const rgba = new Uint8ClampedArray(frameWidth * frameHeight * 4);
-  const put = (x: number, y: number, [r, g, b]: readonly number[]) => {
-    const i = (y * frameWidth + x) * 4;
-    rgba.set([r, g, b, 255], i);
-  };
-  for (let y = 0; y < frameHeight; y++) {
-    for (let x = 0; x < frameWidth; x++) {
-      const dx = (x - 23.5) / 20;
-      const dy = (y - 28) / 15;
-      const d = dx * dx + dy * dy;
-      if (d <= 1) put(x, y, d > 0.8 ? [90, 70, 80] : [250, 240, 235]);
-    }
-  }
-  for (const [x, y] of [
-    [16, 26],
-    [17, 26],
-    [30, 26],
-    [31, 26],
-  ])
-    put(x, y, [40, 30, 40]);
-  return rgba;
+// The pet at rest, drawn by the figure model.
+function restingFrame(): Uint8ClampedArray<ArrayBuffer> {
+  return new Uint8ClampedArray(renderFrame(makePose()).data);
 }
 
 async function start(): Promise<void> {
   document.documentElement.style.background = 'transparent';
   document.body.style.cssText = 'margin:0;background:transparent;overflow:hidden;user-select:none';
-  const frame = placeholderFrame();
+  const frame = restingFrame();
   const scale = 2;
   const x = (windowWidth - frameWidth * scale) / 2;
   const y = windowHeight - frameHeight * scale;
