@@ -1,6 +1,9 @@
-// The single-instance GtkApplication around the event loop. A second launch finds the first on
+// The single-instance application around the event loop. A second launch finds the first on
 // the session bus and hands it `activate`; without a session bus both would think themselves
 // first, so the first also holds a lock file.
+// A plain GApplication serves: GtkApplication would add session-manager and inhibit lookups that
+// start the desktop portal over D-Bus on desktops that are not running it, which cost about half a
+// second of start-up here, for features the pet never uses (it tracks no windows and inhibits nothing).
 #include "core/file_io.h"
 #include "platform/linux/gtk_window_shell.h"
 
@@ -52,8 +55,7 @@ int run_application(std::string_view app_id, const std::string& lock_path, AppLi
     if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display");
 
     AppState state{std::move(lifecycle), lock_path};
-    GObjectPtr<GtkApplication> app(
-        gtk_application_new(std::string(app_id).c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    GObjectPtr<GApplication> app(g_application_new(std::string(app_id).c_str(), G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect(app.get(), "startup", G_CALLBACK(+[](GApplication* a, gpointer data) {
                          auto* s = static_cast<AppState*>(data);
                          if (!take_instance_lock(s->lock_path)) {
