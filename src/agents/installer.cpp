@@ -1,6 +1,7 @@
 #include "agents/installer.h"
 
 #include "agents/config_file.h"
+#include "core/json_text.h"
 #include "agents/executable_path.h"
 #include "agents/own_hooks.h"
 #include "core/utf8.h"
@@ -115,7 +116,7 @@ std::vector<AgentStatus> agents_status() {
 void refresh_linked_agents(std::string_view executable) {
     // The path as it appears inside a JSON string in the file.
     std::string written;
-    append_document_string(written, path_text(executable));
+    append_json_string(written, path_text(executable));
     const std::string_view path = std::string_view(written).substr(1, written.size() - 2);
     for (const AgentSpec& spec : agent_specs()) {
         auto text = read_text(config_path(spec));

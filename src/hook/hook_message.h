@@ -20,8 +20,4 @@ struct HookMessage {
 // Compact JSON, members in name order, then one line feed.
 std::string wire_line(const HookMessage& message);
 
-// Appends `text` as a JSON string token: quote, backslash and control characters escaped,
-// everything else (non-ASCII included) as UTF-8.
-void append_json_string(std::string& out, std::string_view text);
-
 } // namespace mochi

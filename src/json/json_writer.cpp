@@ -1,47 +1,11 @@
 #include "json/json_writer.h"
 
+#include "core/json_text.h"
+
 #include <vector>
 
 namespace mochi {
 
-void append_document_string(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out.push_back(kHex[(c >> 4) & 0xF]);
-                out.push_back(kHex[c & 0xF]);
-            } else {
-                out.push_back(c);
-            }
-        }
-    }
-    out.push_back('"');
-}
 
 namespace {
 
@@ -58,7 +22,7 @@ void append_scalar(std::string& out, const JsonValue& value) {
         out += "[]";
         break;
     case JsonKind::String:
-        append_document_string(out, value.text());
+        append_json_string(out, value.text());
         break;
     case JsonKind::Number:
         out += value.text();
@@ -104,7 +68,7 @@ std::string render_document(const JsonValue& root) {
         const JsonValue* child;
         if (top.container->is_object()) {
             const JsonMember& member = top.container->members()[index];
-            append_document_string(out, member.key);
+            append_json_string(out, member.key);
             out += ": ";
             child = &member.value;
         } else {

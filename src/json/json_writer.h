@@ -11,7 +11,4 @@ namespace mochi {
 // The text at indentation level 0, without a final line feed (the caller decides about that).
 std::string render_document(const JsonValue& value);
 
-// `text` as a JSON string literal, quotes included, with the writer's escapes.
-void append_document_string(std::string& out, std::string_view text);
-
 } // namespace mochi

@@ -1,3 +1,4 @@
+#include "core/json_text.h"
 #include "hook/hook_message.h"
 
 #include <gtest/gtest.h>
