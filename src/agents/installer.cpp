@@ -1,9 +1,9 @@
 #include "agents/installer.h"
 
 #include "agents/config_file.h"
-#include "core/json_text.h"
 #include "agents/executable_path.h"
 #include "agents/own_hooks.h"
+#include "core/json_text.h"
 #include "core/utf8.h"
 
 #include "json/json_reader.h"
