@@ -2,6 +2,7 @@
 #include "agent_home.h"
 #include "agents/link_self_test.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -88,7 +89,18 @@ TEST_F(SelfTest, EmptiesAnExistingFolderFirst) {
 
 TEST_F(SelfTest, RefusesFoldersOutsideTheTemporaryFolderAndDeletesNothing) {
     write_bytes(home / "keep/sentinel", "x");
-    const fs::path outside = fs::current_path() / "mochi-self-test-outside";
+    // A folder that is surely not temporary, wherever the build itself happens to live.
+    fs::path outside;
+    const char* tmpdir = std::getenv("TMPDIR");
+    for (std::string base : {std::string("/var/tmp"), std::string(std::getenv("HOME") ? std::getenv("HOME") : "")}) {
+        if (base.empty() || base.rfind("/tmp", 0) == 0 || (tmpdir && *tmpdir && base.rfind(tmpdir, 0) == 0)) continue;
+        std::string pattern = base + "/mochi-self-test-outside-XXXXXX";
+        if (::mkdtemp(pattern.data())) {
+            outside = pattern;
+            break;
+        }
+    }
+    ASSERT_FALSE(outside.empty());
     write_bytes(outside / "sentinel", "x");
     const std::vector<std::vector<std::string>> refused = {
         {"--agent-link-test"},
