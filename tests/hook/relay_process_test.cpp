@@ -32,6 +32,21 @@ struct Fd {
     }
 };
 
+// A listening socket on 127.0.0.1 at a port the system picks; `address` receives where.
+int listen_on_loopback(int backlog, sockaddr_in& address) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 struct RelayRun {
     int status = -1;
     std::string output; // standard output and error together
@@ -48,14 +63,9 @@ class RelayProcess : public ::testing::Test {
         ASSERT_TRUE(mkdtemp(folder));
         m_home = folder;
         ASSERT_TRUE(mochi::make_folders(data_folder()));
-        m_listener.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(m_listener.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(m_listener.fd, 16), 0);
-        socklen_t size = sizeof address;
-        ::getsockname(m_listener.fd, reinterpret_cast<sockaddr*>(&address), &size);
+        sockaddr_in address;
+        m_listener.fd = listen_on_loopback(16, address);
+        ASSERT_GE(m_listener.fd, 0);
         m_port = ntohs(address.sin_port);
         write_hook_port(std::to_string(m_port) + " " + kToken + "\n");
     }
@@ -278,14 +288,9 @@ TEST_F(RelayProcess, NoListenerEndsAtOnce) {
 
 TEST_F(RelayProcess, UnansweredConnectGivesUpAfter400ms) {
     // A listener whose accept queue is full: the kernel drops further handshakes unanswered.
-    Fd full(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(full.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(full.fd, 0), 0);
-    socklen_t size = sizeof address;
-    ::getsockname(full.fd, reinterpret_cast<sockaddr*>(&address), &size);
+    sockaddr_in address;
+    Fd full(listen_on_loopback(0, address));
+    ASSERT_GE(full.fd, 0);
     std::vector<std::unique_ptr<Fd>> fillers;
     for (int i = 0; i < 4; ++i) {
         auto filler = std::make_unique<Fd>(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
