@@ -1,5 +1,6 @@
 // Key presses on X11: XInput2 raw key events from the root window, on the monitor thread's own X
 // connection. Raw events arrive whichever client has the focus or grabs the keyboard.
+#include "platform/key_access.h"
 #include "platform/key_monitor.h"
 #include "platform/linux/x11_display.h"
 
@@ -46,9 +47,7 @@ class X11KeyMonitor final : public KeyMonitor {
     }
 
     bool permission() override {
-        if (m_running) return true;
-        int opcode = 0;
-        return open_with_xinput(opcode) != nullptr;
+        return m_running || key_events_available();
     }
 
     bool start() override {
@@ -175,6 +174,11 @@ class X11KeyMonitor final : public KeyMonitor {
 };
 
 } // namespace
+
+bool key_events_available() {
+    int opcode = 0;
+    return open_with_xinput(opcode) != nullptr;
+}
 
 std::unique_ptr<KeyMonitor> make_system_key_monitor(std::function<void()> on_key) {
     return std::make_unique<X11KeyMonitor>(std::move(on_key));

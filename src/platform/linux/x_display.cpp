@@ -1,10 +1,8 @@
 // The cursor reading and the key-event check, each on its own X connection so that background
 // threads never touch GDK's.
 #include "platform/cursor_source.h"
-#include "platform/key_access.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <memory>
 
 namespace mochi {
@@ -41,16 +39,6 @@ class XCursorSource final : public CursorSource {
 
 std::unique_ptr<CursorSource> make_cursor_source() {
     return std::make_unique<XCursorSource>();
-}
-
-bool key_events_available() {
-    DisplayPtr display(XOpenDisplay(nullptr));
-    if (!display) return false;
-    int opcode = 0, event = 0, error = 0;
-    if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error)) return false;
-    int major = 2, minor = 2;
-    return XIQueryVersion(display.get(), &major, &minor) == Success &&
-           (major > 2 || (major == 2 && minor >= 2));
 }
 
 } // namespace mochi
