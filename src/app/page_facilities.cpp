@@ -44,6 +44,11 @@ const std::vector<std::string_view> kCapability = {
     "opener.open",
     "process.restart",
     "process.exit",
+    "updater.check",
+    "updater.download_and_install",
+    "autostart.is_enabled",
+    "autostart.enable",
+    "autostart.disable",
 };
 
 Result<double> number_arg(const Json& args, const char* name) {
@@ -367,6 +372,17 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         shell.quit(found != args.end() && found->is_number_integer() ? found->get<int>() : 0);
         return Json();
     });
+
+    // The updater and start at login are not built yet: their calls fail honestly, so the update
+    // flow shows a failed check and the start-at-login switch reverts.
+    for (auto op : {"updater.check", "updater.download_and_install"})
+        sync(op, [](auto&, auto&) -> CommandResult {
+            return failure("updates are not available in this build");
+        });
+    for (auto op : {"autostart.is_enabled", "autostart.enable", "autostart.disable"})
+        sync(op, [](auto&, auto&) -> CommandResult {
+            return failure("start at login is not available in this build");
+        });
 }
 
 } // namespace mochi

@@ -3,4 +3,15 @@ export { inHost, windowLabel } from './bridge';
 export { HostApi, type AgentStatus, type WindowRect } from './host_api';
 export { onHostEvent, sendToPage, sendToAllPages } from './events';
 export { PetWindow, workAreaOf, type Area, type Monitor } from './pet_window';
-export { App, CurrentWindow, Store, Dialog, openLink, Process, type DialogOptions } from './platform';
+export {
+  App,
+  Autostart,
+  CurrentWindow,
+  Dialog,
+  openLink,
+  Process,
+  Store,
+  Updater,
+  type DialogOptions,
+  type UpdateInfo,
+} from './platform';

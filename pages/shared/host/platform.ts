@@ -75,6 +75,27 @@ export const Dialog = {
 /** Opens an http, https, mailto or tel address in the default application. */
 export const openLink = (url: string) => platformOp<void>('opener.open', { url });
 
+/** What the update endpoint offers: a newer version than the running one. */
+export interface UpdateInfo {
+  version: string;
+  notes: string;
+  date: string;
+}
+
+export const Updater = {
+  /** Resolves null when no newer version is offered. */
+  check: () => platformOp<UpdateInfo | null>('updater.check'),
+  /** Downloads, verifies and installs the update the last check found; restart afterwards. */
+  downloadAndInstall: () => platformOp<void>('updater.download_and_install'),
+};
+
+/** Start at login for the current user. */
+export const Autostart = {
+  isEnabled: () => platformOp<boolean>('autostart.is_enabled'),
+  enable: () => platformOp<void>('autostart.enable'),
+  disable: () => platformOp<void>('autostart.disable'),
+};
+
 export const Process = {
   restart: () => platformOp<void>('process.restart'),
   exit: (code = 0) => platformOp<void>('process.exit', { code }),
