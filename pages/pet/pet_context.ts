@@ -47,4 +47,12 @@ export interface PetContext {
   markShownToday(mark: string): void;
   /** Sends a page message to another window (`settings`, `play`). */
   sendToPage(label: string, name: string, payload: unknown): void;
+
+  /** The focus timer of the activity clock. */
+  startFocus(minutes: number): void;
+  stopFocus(): void;
+  timerRunning(): boolean;
+  /** Version of the update found by the last check, or null. */
+  pendingUpdate(): string | null;
+  installUpdate(): void;
 }
