@@ -3,6 +3,7 @@ import { drawDice } from '../shared/play_art';
 import { DEFAULT_DICE, DICE_FRAMES, diceFrameDelay, diceResultText, rollFaces } from '../shared/play_rules';
 import { byId, paintGrid } from './canvas';
 import type { PlayContext } from './play_context';
+import { bindRadioKeys, syncRadioFocus } from './radio_keys';
 
 const SCALE = 5;
 
@@ -17,6 +18,7 @@ export class DiceBoard {
     for (const button of this.counts) {
       button.addEventListener('click', () => this.setCount(Number(button.dataset.count)));
     }
+    bindRadioKeys(byId('dice-count'));
     byId('dice-go').addEventListener('click', () => this.roll());
     this.markCount();
     this.show(rollFaces(this.count, context.random));
@@ -52,6 +54,7 @@ export class DiceBoard {
     for (const button of this.counts) {
       button.setAttribute('aria-checked', String(Number(button.dataset.count) === this.count));
     }
+    syncRadioFocus(byId('dice-count'));
   }
 
   private show(faces: number[]): void {

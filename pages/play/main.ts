@@ -13,6 +13,7 @@ import { DrawBoard } from './draw_board';
 import { Hero } from './hero';
 import { LadderBoard } from './ladder_board';
 import type { PlayContext } from './play_context';
+import { bindRadioKeys, syncRadioFocus } from './radio_keys';
 import { bindStoredText, fillWhenEmpty } from './stored_text';
 
 const tabNames = ['ladder', 'draw', 'dice'] as const;
@@ -46,9 +47,11 @@ const draw = new DrawBoard(context);
 
 function showTab(name: TabName): void {
   for (const tab of tabNames) byId(`panel-${tab}`).hidden = tab !== name;
-  for (const button of byId('tabs').querySelectorAll<HTMLButtonElement>('button[data-tab]')) {
+  const tabs = byId('tabs');
+  for (const button of tabs.querySelectorAll<HTMLButtonElement>('button[data-tab]')) {
     button.setAttribute('aria-checked', String(button.dataset.tab === name));
   }
+  syncRadioFocus(tabs);
   document.body.dataset.tab = name;
   showResult('');
 }
@@ -95,6 +98,7 @@ function start(): void {
   for (const button of byId('tabs').querySelectorAll<HTMLButtonElement>('button[data-tab]')) {
     button.addEventListener('click', () => showTab(button.dataset.tab as TabName));
   }
+  bindRadioKeys(byId('tabs'));
   window.mochiTab = (name: string) => {
     if (isTabName(name)) showTab(name);
   };

@@ -262,6 +262,25 @@ describe('the page around the games', { timeout: 60_000 }, () => {
     expect(await page.isVisible('#panel-dice')).toBe(true);
     expect(await page.isVisible('#panel-ladder')).toBe(false);
     expect(await text(page, '#result')).toBe('');
+
+    // The tabs and the dice count answer the arrow keys like any radio group.
+    await page.focus('#tabs [aria-checked=true]');
+    const shownAfter = async (key: string) => {
+      await page.keyboard.press(key);
+      return page.evaluate(() => [
+        document.body.dataset.tab,
+        document.activeElement?.getAttribute('data-tab'),
+      ]);
+    };
+    expect(await shownAfter('ArrowRight')).toEqual(['ladder', 'ladder']); // round from dice
+    expect(await shownAfter('ArrowRight')).toEqual(['draw', 'draw']);
+    expect(await shownAfter('Home')).toEqual(['ladder', 'ladder']);
+    expect(await shownAfter('ArrowLeft')).toEqual(['dice', 'dice']);
+    await page.evaluate(() => window.mochiTab!('dice'));
+    await page.focus('#dice-count [aria-checked=true]');
+    await page.keyboard.press('ArrowRight');
+    expect(await page.getAttribute('#dice-count [aria-checked=true]', 'data-count')).toBe('3');
+    expect(await page.locator('#dice-count [tabindex="0"]').getAttribute('data-count')).toBe('3');
   });
 
   it('asks for two lines, keeps only six names, and pads missing results', async () => {
