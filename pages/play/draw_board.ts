@@ -23,6 +23,8 @@ export class DrawBoard {
   private items: string[] = [];
   private running = false;
   private feetY = PICK_STAND_Y;
+  /** The cell the token stands over, or null before the first pick. */
+  private tokenCell: number | null = null;
 
   private readonly area = byId<HTMLTextAreaElement>('draw-items');
   private readonly cells = byId('draw-cells');
@@ -30,12 +32,24 @@ export class DrawBoard {
 
   constructor(private readonly context: PlayContext) {
     byId('draw-go').addEventListener('click', () => this.pick());
+    // The cells move when the window is resized or the tab comes back into view: the token follows
+    // them at once.
+    new ResizeObserver(() => {
+      if (this.tokenCell !== null && !this.token.hidden) this.placeToken(this.tokenCell, false);
+    }).observe(this.cells);
   }
 
   /** Reads the items afresh and shows them without a highlight. */
   rebuild(): void {
     this.items = parseLines(this.area.value, MAX_ITEMS);
     this.renderCells(null);
+  }
+
+  /** Reads the items afresh unless a pick is running on the old ones. */
+  refresh(): void {
+    if (this.running) return;
+    this.token.hidden = true;
+    this.rebuild();
   }
 
   pick(): void {
@@ -64,7 +78,7 @@ export class DrawBoard {
     const last = n === plan.last;
     this.feetY = last ? PICK_STAND_Y : pickHopY(n);
     this.paintToken();
-    this.placeToken(cell);
+    this.placeToken(cell, !this.token.hidden);
     if (!last) {
       setTimeout(() => this.step(n + 1, plan), pickStepDelay(n, plan.last));
       return;
@@ -85,12 +99,12 @@ export class DrawBoard {
     );
   }
 
-  private placeToken(index: number): void {
+  /** Centres the token over the cell, its feet just inside the cell's top; gliding there or not. */
+  private placeToken(index: number, glide: boolean): void {
     const cell = this.cells.children[index] as HTMLElement | undefined;
     if (cell === undefined) return;
-    const first = this.token.hidden;
-    // The first placement jumps there; later ones glide.
-    this.token.classList.toggle('gliding', !first);
+    this.tokenCell = index;
+    this.token.classList.toggle('gliding', glide);
     this.token.hidden = false;
     const left = cell.offsetLeft + cell.offsetWidth / 2 - (FRAME_WIDTH * TOKEN_SCALE) / 2;
     this.token.style.left = `${left}px`;

@@ -14,7 +14,7 @@ import { Hero } from './hero';
 import { LadderBoard } from './ladder_board';
 import type { PlayContext } from './play_context';
 import { bindRadioKeys, syncRadioFocus } from './radio_keys';
-import { bindStoredText, fillWhenEmpty } from './stored_text';
+import { bindStoredText, SampleLines } from './stored_text';
 
 const tabNames = ['ladder', 'draw', 'dice'] as const;
 type TabName = (typeof tabNames)[number];
@@ -44,6 +44,7 @@ const hero = new Hero(byId<HTMLCanvasElement>('hero'), random);
 const context: PlayContext = { random, shape, showResult, cheer: () => hero.jump() };
 const ladder = new LadderBoard(context);
 const draw = new DrawBoard(context);
+const samples = new SampleLines();
 
 function showTab(name: TabName): void {
   for (const tab of tabNames) byId(`panel-${tab}`).hidden = tab !== name;
@@ -74,6 +75,7 @@ function takePrefs(snapshot: Partial<Prefs>): void {
   const looksChanged =
     next.language !== prefs.language || next.color !== prefs.color || next.shape !== prefs.shape;
   const shapeChanged = next.shape !== prefs.shape;
+  const languageChanged = next.language !== prefs.language;
   prefs = next;
   if (!looksChanged) return;
   applyBodyColor(prefs.color);
@@ -81,6 +83,15 @@ function takePrefs(snapshot: Partial<Prefs>): void {
   if (shapeChanged) hero.setShape(shape());
   ladder.render();
   draw.paintToken();
+  if (languageChanged) speakSamples();
+}
+
+/** Sample lines the user never touched follow the language, and so do the boards made of them. */
+function speakSamples(): void {
+  const names = samples.replace(namesArea, uiText.play.namesHint);
+  const prizes = samples.replace(prizesArea, uiText.play.prizesHint);
+  if (names || prizes) ladder.newLadder();
+  if (samples.replace(itemsArea, uiText.play.itemsHint)) draw.refresh();
 }
 
 function start(): void {
@@ -106,9 +117,9 @@ function start(): void {
   new DiceBoard(context);
   draw.paintToken();
 
-  fillWhenEmpty(namesArea, uiText.play.namesHint);
-  fillWhenEmpty(prizesArea, uiText.play.prizesHint);
-  fillWhenEmpty(itemsArea, uiText.play.itemsHint);
+  samples.fillWhenEmpty(namesArea, uiText.play.namesHint);
+  samples.fillWhenEmpty(prizesArea, uiText.play.prizesHint);
+  samples.fillWhenEmpty(itemsArea, uiText.play.itemsHint);
 
   ladder.newLadder();
   draw.rebuild();

@@ -312,6 +312,25 @@ describe('the page around the games', { timeout: 60_000 }, () => {
     expect(await page.isVisible('#draw-token')).toBe(false);
   });
 
+  it('finishes a pick on another tab and keeps the token on the picked cell through resizes', async () => {
+    const { page } = await openPage({ query: '?tab=draw' });
+    await page.click('#draw-go');
+    await page.click('#tabs [data-tab=dice]');
+    await expect.poll(() => text(page, '#result'), { timeout: 8000 }).toMatch(/나왔어요$/);
+    await page.click('#tabs [data-tab=draw]');
+    const centres = async () => {
+      const cell = (await page.locator('#draw-cells .cell.on').boundingBox())!;
+      const token = (await page.locator('#draw-token').boundingBox())!;
+      return (
+        [Math.round(token.x + token.width / 2), Math.round(token.y + 74 - 4)].join() ===
+        [Math.round(cell.x + cell.width / 2), Math.round(cell.y)].join()
+      );
+    };
+    await expect.poll(centres).toBe(true);
+    await page.setViewportSize({ width: 400, height: 800 }); // two columns instead of three
+    await expect.poll(centres).toBe(true);
+  });
+
   it('remembers edited texts and fills empty ones with hints it does not store', async () => {
     const { page } = await openPage();
     expect(await page.inputValue('#draw-items')).toBe('김밥\n국수\n돈가스');
@@ -345,6 +364,18 @@ describe('inside the application', { timeout: 60_000 }, () => {
       ([e, p]) => (window as unknown as { __emit: (e: string, p: unknown) => void }).__emit(e, p),
       [event, payload] as const,
     );
+
+  it('turns untouched sample lines into the pet’s language, and keeps what the user wrote', async () => {
+    const { page } = await openPage({ host: true, locale: 'en-US' });
+    expect(await texts(page, '#ladder-top .cell')).toEqual(['Ann', 'Ben', 'Cal', 'Dee']);
+    await page.click('#tabs [data-tab=draw]');
+    await page.fill('#draw-items', 'tea\ncake');
+    await emit(page, 'prefs', { language: 'ko' });
+    expect(await texts(page, '#ladder-top .cell')).toEqual(['가', '나', '다', '라']);
+    expect(await page.inputValue('#ladder-prizes')).toBe('커피\n꽝\n꽝\n청소');
+    expect(await page.inputValue('#draw-items')).toBe('tea\ncake');
+    expect(await page.evaluate(() => localStorage.getItem('play.names'))).toBeNull();
+  });
 
   it('says hello, hands every result to the pet and follows the pet’s language, colour and shape', async () => {
     const { page, errors } = await openPage({ host: true, query: '?tab=dice' });

@@ -1,5 +1,6 @@
-// A text area remembered in the web view's own local storage, saved raw on every edit. Storage that
-// cannot be used leaves the area empty and edits unremembered.
+// The text areas: remembered in the web view's own local storage, saved raw on every edit (storage
+// that cannot be used leaves them empty and edits unremembered), and filled with sample lines while
+// the user has written nothing.
 
 export function bindStoredText(area: HTMLTextAreaElement, key: string): void {
   try {
@@ -16,7 +17,22 @@ export function bindStoredText(area: HTMLTextAreaElement, key: string): void {
   });
 }
 
-/** Puts the hint into an area that holds nothing but blanks; it is stored only once the user edits. */
-export function fillWhenEmpty(area: HTMLTextAreaElement, hint: string): void {
-  if (area.value.trim() === '') area.value = hint;
+/** Sample lines in areas the user has not written in; they are stored only once the user edits. */
+export class SampleLines {
+  private readonly untouched = new Set<HTMLTextAreaElement>();
+
+  /** Puts the sample into an area that holds nothing but blanks. */
+  fillWhenEmpty(area: HTMLTextAreaElement, sample: string): void {
+    if (area.value.trim() !== '') return;
+    area.value = sample;
+    this.untouched.add(area);
+    area.addEventListener('input', () => this.untouched.delete(area), { once: true });
+  }
+
+  /** Swaps an untouched sample for another, as when the language changes; true when it changed. */
+  replace(area: HTMLTextAreaElement, sample: string): boolean {
+    if (!this.untouched.has(area) || area.value === sample) return false;
+    area.value = sample;
+    return true;
+  }
 }
