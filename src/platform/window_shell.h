@@ -3,7 +3,7 @@
 // Positions and sizes are logical points unless a name says physical.
 #pragma once
 
-#include "app/json.h"
+#include "core/json.h"
 #include "core/result.h"
 
 #include <cstdint>
