@@ -394,6 +394,10 @@ describe('inside the application', { timeout: 60_000 }, () => {
     ]);
 
     await page.evaluate(() => window.mochiTab!('ladder'));
+    // Written by the user, so kept in any language: the walk goes on through the change.
+    await page.fill('#ladder-names', '하나\n둘\n셋');
+    await page.fill('#ladder-prizes', '차\n밥');
+    await page.click('#ladder-new');
     await page.locator('#ladder-top .cell').nth(0).click();
     await page.waitForTimeout(300);
     await emit(page, 'prefs', { language: 'en', color: 'pink', shape: 'cat' });
