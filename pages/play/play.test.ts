@@ -291,11 +291,12 @@ describe('the page around the games', { timeout: 60_000 }, () => {
     expect(await page.isVisible('#ladder-canvas')).toBe(false);
     expect(await page.locator('#ladder-top .cell, #ladder-bottom .cell').count()).toBe(0);
 
-    await page.fill('#ladder-names', 'a\nb\nc\nd\ne\nf\ng\nh');
+    await page.fill('#ladder-names', '<b>a</b>\nb\nc\nd\ne\nf\ng\nh');
     await page.fill('#ladder-prizes', 'one\ntwo');
     await page.click('#ladder-new');
     expect(await text(page, '#result')).toBe('');
-    expect(await texts(page, '#ladder-top .cell')).toEqual(['a', 'b', 'c', 'd', 'e', 'f']);
+    expect(await texts(page, '#ladder-top .cell')).toEqual(['<b>a</b>', 'b', 'c', 'd', 'e', 'f']);
+    expect(await page.locator('#ladder-top b').count()).toBe(0); // names are text, never markup
     expect(
       await page.evaluate(() => (document.getElementById('ladder-canvas') as HTMLCanvasElement).width),
     ).toBe(240);
