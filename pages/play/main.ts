@@ -27,6 +27,7 @@ declare global {
 }
 
 let prefs: Prefs = { ...prefDefaults };
+// The page's one source of chance, handed to every game and the header pet.
 const random: Random = Math.random;
 
 const resultLine = byId('result');
