@@ -162,13 +162,13 @@ export function createPetWander(ctx: PetContext, sources: Partial<WanderSources>
 
   function stepWander(dt: number): void {
     if (plan === null) return;
+    if (tripMoving) {
+      lagged = Math.min(MAX_STEP, lagged + dt);
+      return;
+    }
     // The engine's record went away under the trip: it is over where the pet stands.
     if (brain.trip === null || !wanderAllowed()) {
       endTrip(true);
-      return;
-    }
-    if (tripMoving) {
-      lagged = Math.min(MAX_STEP, lagged + dt);
       return;
     }
     const seconds = Math.min(MAX_STEP, dt + lagged);
