@@ -6,7 +6,7 @@ import { createPetWander, type WanderSources } from './wander';
 const TICK = 1 / 12;
 /** 1280 x 800 with a 28-point top bar and a 48-point dock at the bottom. */
 const docked: ScreenRect = { x: 0, y: 28, w: 1280, h: 724 };
-const home: Point = { x: 1020, y: 583 };
+const home: Point = { x: 1020, y: 577 };
 
 type Mutable<T> = { -readonly [K in keyof T]: T[K] };
 
@@ -100,7 +100,7 @@ describe('wander trips', () => {
     expect(page.wander.dump().wander.trip).toMatchObject({
       kind: 'walk',
       targetX: 401,
-      targetY: 583,
+      targetY: 577,
       face: -1,
     });
     expect(page.brain.trip).toEqual({ kind: 'walk', face: -1, phase: 0 });
@@ -112,8 +112,8 @@ describe('wander trips', () => {
       phases.add(page.brain.trip?.phase ?? -1);
       if (page.brain.trip === null && endedAt < 0) endedAt = page.brain.now;
     });
-    expect(page.ctx.winPos).toEqual({ x: 401, y: 583 });
-    expect(page.prefs.values.position).toEqual({ x: 401, y: 583 });
+    expect(page.ctx.winPos).toEqual({ x: 401, y: 577 });
+    expect(page.prefs.values.position).toEqual({ x: 401, y: 577 });
     expect(endedAt).toBeCloseTo(619 / 26, 0);
     expect(page.brain.trip).toBeNull();
     expect(page.wander.busy()).toBe(false);
@@ -150,7 +150,7 @@ describe('wander trips', () => {
   it('a random walk too short to bother with makes no trip', () => {
     // A draw of 0.5 aims at 500: 59 points from a pet at 441.
     const page = makePage({ prefs: { wander: true }, random: () => 0.5 });
-    page.ctx.winPos = { x: 441, y: 583 };
+    page.ctx.winPos = { x: 441, y: 577 };
     page.wander.maybeStartTrip();
     expect(page.wander.dump().wander.trip).toBeNull();
     expect(page.brain.trip).toBeNull();
@@ -187,8 +187,8 @@ describe('wander trips', () => {
   it('a climb with a saved place goes up the rope and comes back down to it', async () => {
     const page = makePage({ prefs: { wander: true, position: { ...home } } });
     page.wander.startTrip('climb');
-    const top = page.wander.dump().wander.trip!.targetY; // 583 - round(60 + 0.4 * 160)
-    expect(top).toBe(459);
+    const top = page.wander.dump().wander.trip!.targetY; // 577 - round(60 + 0.4 * 160)
+    expect(top).toBe(453);
     let highest = home.y;
     await page.frames(12, () => (highest = Math.min(highest, page.ctx.winPos.y)));
     expect(Math.abs(highest - top)).toBeLessThanOrEqual(1);

@@ -63,10 +63,10 @@ describe('canWander', () => {
 });
 
 describe('planTrip', () => {
-  const ground = groundY(docked, pet(0, 0)); // 28 + 724 - 184 + 15
+  const ground = groundY(docked, pet(0, 0)); // 28 + 724 - 6 - 184 + 15
 
   it('puts the ground where the home place stands the pet', () => {
-    expect(ground).toBe(583);
+    expect(ground).toBe(577);
   });
 
   it.each<[string, ScreenRect, number, number[], Partial<WanderPlan> | null]>([
@@ -76,7 +76,7 @@ describe('planTrip', () => {
       docked,
       1000,
       [0.5, 0.25],
-      { kind: 'walk', targetX: 252, targetY: 583, face: -1 },
+      { kind: 'walk', targetX: 252, targetY: 577, face: -1 },
     ],
     ['a random walk to the right', docked, 100, [0.9, 0.5], { kind: 'walk', targetX: 500, face: 1 }],
     ['a walk target 59 points away', docked, 441, [0.5, 0.5], null],
@@ -88,7 +88,7 @@ describe('planTrip', () => {
       rightMonitor,
       2000,
       [0.5, 0],
-      { targetX: 1284, targetY: 1080 - 184 + 15 },
+      { targetX: 1284, targetY: 1080 - 6 - 184 + 15 },
     ],
   ])('%s', (_, area, x, random, expected) => {
     const plan = planTrip(null, pet(x, ground), area, 5, draws(...random));

@@ -73,9 +73,15 @@ export function canWander(c: WanderConditions): boolean {
   );
 }
 
-/** The window y at which the pet stands on the bottom of the work area, as at its home place. */
+/** How far above the work area's bottom the pet's feet rest at home, and on its walks. */
+const GROUND_LIFT = 6;
+
+/**
+ * The window y at which the pet stands at the bottom of the work area: the height of its home
+ * place, so a walk from home keeps its height and the feet stay on screen.
+ */
 export function groundY(area: ScreenRect, win: PetBox): number {
-  return Math.round(area.y + area.h - win.h + 5 * win.unit);
+  return Math.round(area.y + area.h - GROUND_LIFT - win.h + 5 * win.unit);
 }
 
 /**
