@@ -161,6 +161,8 @@ describe('wander trips', () => {
     ['a message shows', (p) => p.brain.say('hello', 5)],
     ['the pet starts peeking', (p) => (p.ctx.peeking = true)],
     ['wandering is switched off', (p) => p.prefs.set('wander', false)],
+    // Left alone, the plan would run on with no figure and block every later trip.
+    ['the engine’s trip record is cleared', (p) => (p.brain.trip = null)],
   ])('a trip ends where the pet stands when %s', async (_, interrupt) => {
     const page = makePage({ prefs: { wander: true } });
     page.wander.maybeStartTrip();
