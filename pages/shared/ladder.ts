@@ -10,7 +10,7 @@ export const LADDER_TOP = 20;
 export const LADDER_BOTTOM = 132;
 export const LADDER_HEIGHT = 150;
 /** Ladder pixels per second. */
-export const WALK_SPEED = 150;
+export const LADDER_SPEED = 150;
 
 export interface Ladder {
   cols: number;
@@ -89,7 +89,7 @@ export function startWalk(ladder: Ladder, from: number): LadderWalk {
 
 /** The walk moved on by `seconds`, never beyond its end. */
 export function advanceWalk(walk: LadderWalk, seconds: number): LadderWalk {
-  return { ...walk, dist: Math.min(walk.total, walk.dist + WALK_SPEED * Math.max(0, seconds)) };
+  return { ...walk, dist: Math.min(walk.total, walk.dist + LADDER_SPEED * Math.max(0, seconds)) };
 }
 
 export interface WalkFrame {
