@@ -65,6 +65,9 @@ struct SpriteFrame {
     int height = 0;
     Point place;
     int scale = 1;
+    // A polygon in window points where the frame is not drawn, so the page shows through there
+    // (the speech bubble's tail over the pet's head); empty for none.
+    std::vector<Point> hole;
 };
 
 class WindowShell {
