@@ -25,8 +25,9 @@ class Tray {
     virtual ~Tray() = default;
     // Creates the icon; a second call replaces icon, menu and tooltip.
     virtual Result<void> show(const TrayImage& icon, const Menu& menu, const std::string& tooltip) = 0;
-    // Replaces whichever of the two is given; does nothing while no icon exists.
-    virtual Result<void> update(const std::optional<TrayImage>& icon, const std::optional<Menu>& menu) = 0;
+    // Replaces whichever is given; does nothing while no icon exists.
+    virtual Result<void> update(const std::optional<TrayImage>& icon, const std::optional<Menu>& menu,
+                                const std::optional<std::string>& tooltip) = 0;
     virtual bool exists() const = 0;
 };
 

@@ -45,7 +45,10 @@ void PageFacilities::add_desktop_facilities() {
             if (!decoded) return failure(decoded.error());
             menu = std::move(*decoded);
         }
-        return done(m_deps.tray.update(icon, menu));
+        std::optional<std::string> tooltip;
+        if (auto found = args.find("tooltip"); found != args.end() && found->is_string())
+            tooltip = found->get<std::string>();
+        return done(m_deps.tray.update(icon, menu, tooltip));
     });
     sync("menu.popup", [this](const std::string& label, const Json& args) -> CommandResult {
         auto menu = menu_from_json(args.contains("menu") ? args["menu"] : Json());

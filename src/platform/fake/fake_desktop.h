@@ -31,8 +31,10 @@ class FakeTray final : public Tray {
         ++icon_changes;
         return {};
     }
-    Result<void> update(const std::optional<TrayImage>& image, const std::optional<Menu>& items) override {
+    Result<void> update(const std::optional<TrayImage>& image, const std::optional<Menu>& items,
+                        const std::optional<std::string>& tip) override {
         if (!exists()) return {};
+        if (tip) tooltip = *tip;
         if (image) {
             icon = image;
             ++icon_changes;

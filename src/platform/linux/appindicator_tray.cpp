@@ -69,28 +69,28 @@ class AppIndicatorTray final : public Tray {
             remove_old_icons(folder);
             auto name = write_icon(icon);
             if (!name) return failure(name.error());
+            m_icon_name = *name;
             m_indicator.reset(app_indicator_new_with_path(
                 m_id.c_str(), name->c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str()));
             set_menu(menu);
             app_indicator_set_status(m_indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
         } else {
-            if (auto updated = update(icon, menu); !updated) return updated;
+            if (auto updated = update(icon, menu, std::nullopt); !updated) return updated;
         }
-        // Hosts show the title, or the icon's description, as the tooltip.
-        app_indicator_set_title(m_indicator.get(), tooltip.c_str());
-        app_indicator_set_icon_full(m_indicator.get(), app_indicator_get_icon(m_indicator.get()),
-                                    tooltip.c_str());
-        m_tooltip = tooltip;
+        set_tooltip(tooltip);
         return {};
     }
 
-    Result<void> update(const std::optional<TrayImage>& icon, const std::optional<Menu>& menu) override {
+    Result<void> update(const std::optional<TrayImage>& icon, const std::optional<Menu>& menu,
+                        const std::optional<std::string>& tooltip) override {
         if (!m_indicator) return {};
+        if (tooltip) set_tooltip(*tooltip);
         if (icon) {
             const std::string old_file = m_icon_file;
             auto name = write_icon(*icon);
             if (!name) return failure(name.error());
             app_indicator_set_icon_full(m_indicator.get(), name->c_str(), m_tooltip.c_str());
+            m_icon_name = *name;
             if (!old_file.empty()) ::unlink(old_file.c_str());
         }
         if (menu) set_menu(*menu);
@@ -100,6 +100,14 @@ class AppIndicatorTray final : public Tray {
     bool exists() const override { return m_indicator != nullptr; }
 
   private:
+    // Hosts show the title, or the icon's description, as the tooltip.
+    void set_tooltip(const std::string& tooltip) {
+        m_tooltip = tooltip;
+        app_indicator_set_title(m_indicator.get(), tooltip.c_str());
+        const std::string icon = m_icon_name; // the indicator's own copy may be replaced
+        app_indicator_set_icon_full(m_indicator.get(), icon.c_str(), tooltip.c_str());
+    }
+
     // Writes the icon under a fresh name and yields that name (the file name without ".png").
     Result<std::string> write_icon(const TrayImage& icon) {
         auto png = png_bytes(icon);
@@ -128,6 +136,7 @@ class AppIndicatorTray final : public Tray {
     GObjectPtr<AppIndicator> m_indicator;
     GObjectPtr<GtkWidget> m_menu;
     std::string m_icon_file;
+    std::string m_icon_name;
     std::string m_tooltip;
 };
 
