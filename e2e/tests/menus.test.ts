@@ -8,14 +8,15 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { MochiApp } from '../lib/app';
-import { petState, sendDebug } from '../lib/pet_debug';
+import { debug, dump } from '../lib/pet_debug';
 import { repoRoot, sleep, waitFor, XSession } from '../lib/session';
 import { menuId, menuLines, StatusNotifierWatcher } from '../lib/status_notifier';
 
 const run = promisify(execFile);
 const shots = process.env.MOCHI_SHOTS_DIR ?? null;
 
-interface PetState {
+/** The parts of the dump these tests read. */
+interface MenuPetState {
   peeking: boolean;
   shortcutsOk: boolean;
   bubble: { text: string } | null;
@@ -27,12 +28,12 @@ let watcher: StatusNotifierWatcher;
 let app: MochiApp;
 const runtimeDir = mkdtempSync(join(tmpdir(), 'mochi-runtime-'));
 
-const state = () => petState<PetState>(app);
+const state = async () => (await dump(app)) as unknown as MenuPetState;
 const lines = async () => menuLines((await watcher.read()).layout);
 const property = async (name: string) => (await watcher.read()).properties[name];
 
 /** Waits until the pet page's state passes `check`. */
-const stateWhere = (check: (s: PetState) => boolean, what: string) =>
+const stateWhere = (check: (s: MenuPetState) => boolean, what: string) =>
   waitFor(async () => {
     const s = await state();
     return check(s) ? s : null;
@@ -76,7 +77,7 @@ beforeAll(async () => {
   watcher = await StatusNotifierWatcher.start(session);
   app = await MochiApp.start(session);
   await watcher.item();
-  await sendDebug(app, 'pref', 'language=ko');
+  await debug(app, 'pref', 'language=ko');
   await waitFor(async () => (await lines()).includes('[ ] 숨기기'), 'the Korean menu');
 });
 
@@ -109,12 +110,12 @@ describe('tray icon', () => {
       '설정…',
       '종료',
     ]);
-    await sendDebug(app, 'pref', 'language=en');
+    await debug(app, 'pref', 'language=en');
     await waitFor(async () => (await lines())[0] === 'Focus timer >', 'the English menu');
     expect(await property('Title')).toBe('Mochi');
     expect((await lines()).slice(5, 8)).toEqual(['Shape >', '  [x] Mochi', '  [ ] Dog']);
     expect((await lines()).slice(-4)).toEqual(['[ ] Hide', '---', 'Settings…', 'Quit']);
-    await sendDebug(app, 'pref', 'language=ko');
+    await debug(app, 'pref', 'language=ko');
     await waitFor(async () => (await lines())[0] === '집중 타이머 >', 'the Korean menu again');
   });
 
@@ -128,7 +129,7 @@ describe('tray icon', () => {
     expect(await property('IconName')).not.toBe(before);
     expect((await iconColours('dog-mint')).sort()).toEqual(mint);
 
-    await sendDebug(app, 'pref', 'color=pink');
+    await debug(app, 'pref', 'color=pink');
     await waitFor(async () => (await iconColours('dog-pink')).includes('242,129,152,255'), 'a pink icon');
     expect((await iconColours('dog-pink')).sort()).toEqual(['19,33,44,255', '242,129,152,255']);
   });
@@ -151,7 +152,7 @@ describe('tray icon', () => {
   });
 
   it('opens the settings and play windows', async () => {
-    await sendDebug(app, 'pref', 'play=true');
+    await debug(app, 'pref', 'play=true');
     // The tray menu picks the play submenu up at its next rebuild.
     await choose('숨기기');
     await choose('숨기기');
@@ -224,14 +225,14 @@ describe('global shortcuts', () => {
   });
 
   it('lets both go when turned off, and reports a combination another program holds', async () => {
-    await sendDebug(app, 'pref', 'shortcuts=false');
+    await debug(app, 'pref', 'shortcuts=false');
     await stateWhere((s) => s.prefs.shortcuts === false && !s.shortcutsOk, 'shortcuts off');
     const p = await holdKey('ctrl+alt+p');
     const f = await holdKey('ctrl+alt+f');
     expect([p.got, f.got]).toEqual(['grabbed', 'grabbed']);
     p.release();
 
-    await sendDebug(app, 'pref', 'shortcuts=true');
+    await debug(app, 'pref', 'shortcuts=true');
     await stateWhere((s) => s.prefs.shortcuts === true, 'shortcuts on');
     await sleep(300);
     expect((await state()).shortcutsOk).toBe(false);
