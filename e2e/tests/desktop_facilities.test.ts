@@ -59,6 +59,8 @@ beforeAll(async () => {
       '[Desktop Entry]\nType=Application\nName=모찌\nExec=/opt/old/mochi\nX-GNOME-Autostart-Delay=5\n',
     );
   });
+  // The pet page shows its own tray icon at start; the operations below replace it.
+  await waitFor(async () => ((await watcher.read()).layout.children ?? []).length > 0, "the pet's tray menu");
   await app.page(
     'pet',
     `window.__got = {};
@@ -153,6 +155,8 @@ async function holdKey(combination: string): Promise<{ got: string; release: () 
 
 describe('global shortcuts', () => {
   it('raises `shortcut` once per press, refuses a combination another client holds, and lets go', async () => {
+    // The pet page registers its own two at start; this test starts from none.
+    expect(await op('shortcut.unregister_all', '{}')).toBe('ok');
     const other = await holdKey('ctrl+alt+f');
     expect(other.got).toBe('grabbed');
     expect(await op('shortcut.register', `{ accelerator: 'CommandOrControl+Alt+P' }`)).toBe('ok');
