@@ -3,7 +3,7 @@
 // right-clicks the pet and presses the shortcuts, another X client holds a combination.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFile, spawn } from 'node:child_process';
-import { copyFileSync, mkdtempSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -132,6 +132,8 @@ describe('tray icon', () => {
     await debug(app, 'pref', 'color=pink');
     await waitFor(async () => (await iconColours('dog-pink')).includes('242,129,152,255'), 'a pink icon');
     expect((await iconColours('dog-pink')).sort()).toEqual(['19,33,44,255', '242,129,152,255']);
+    // Each picture had its own file; only the current one is left.
+    expect(readdirSync(join(runtimeDir, 'mochi'))).toEqual([`${String(await property('IconName'))}.png`]);
   });
 
   it('hides the pet and brings it back', async () => {
