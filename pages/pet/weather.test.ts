@@ -227,4 +227,20 @@ describe('timedFetcher', () => {
       name: 'TimeoutError',
     });
   });
+
+  it('also gives up on a body that stops arriving, and passes a prompt answer through', async () => {
+    const stalls = (_: RequestInfo | URL, init?: RequestInit) =>
+      Promise.resolve({
+        json: () =>
+          new Promise((_, reject) =>
+            init?.signal?.addEventListener('abort', () => reject(init.signal?.reason)),
+          ),
+      } as Response);
+    await expect(timedFetcher(stalls as typeof fetch, 30)('https://x')).rejects.toMatchObject({
+      name: 'TimeoutError',
+    });
+    const prompt = async () => ({ json: async () => ({ current: { pm10: 1 } }) }) as Response;
+    const response = await timedFetcher(prompt as typeof fetch, 30)('https://x');
+    expect(await response.json()).toEqual({ current: { pm10: 1 } });
+  });
 });

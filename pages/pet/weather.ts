@@ -36,7 +36,21 @@ export function timedFetcher(
   fetchImpl: typeof fetch = (...args) => fetch(...args),
   limitMs = WEATHER_TIME_LIMIT_MS,
 ): WeatherFetcher {
-  return (url) => fetchImpl(url, { signal: AbortSignal.timeout(limitMs) });
+  return async (url) => {
+    const controller = new AbortController();
+    const timer = setTimeout(
+      () => controller.abort(new DOMException('the weather service did not answer in time', 'TimeoutError')),
+      limitMs,
+    );
+    try {
+      const response = await fetchImpl(url, { signal: controller.signal });
+      // The body is read under the same limit.
+      const body = await response.json();
+      return { json: async () => body };
+    } finally {
+      clearTimeout(timer);
+    }
+  };
 }
 
 const NOTICE_SECONDS = 8;
