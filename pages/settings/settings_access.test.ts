@@ -6,7 +6,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { clearCalls, emit, openSettings, petMessages, startHarness, type Harness } from './browser_harness';
+import {
+  clearCalls,
+  emit,
+  openSettings,
+  petMessages,
+  startHarness,
+  type Harness,
+} from '../tools/browser_harness';
 
 let harness: Harness;
 const shotsDir = process.env.MOCHI_SHOTS_DIR ?? join(tmpdir(), 'mochi-settings-shots');

@@ -11,7 +11,7 @@ import {
   petMessages,
   startHarness,
   type Harness,
-} from './browser_harness';
+} from '../tools/browser_harness';
 
 let harness: Harness;
 const opened: Page[] = [];

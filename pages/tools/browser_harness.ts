@@ -108,6 +108,13 @@ export interface OpenOptions extends BrowserContextOptions {
 export const pageErrors = new WeakMap<Page, string[]>();
 
 export async function openSettings(harness: Harness, options: OpenOptions = {}): Promise<Page> {
+  const page = await openPage(harness, 'settings.html', options);
+  await page.waitForSelector('body[data-ready="true"]');
+  return page;
+}
+
+/** Opens one of the pages; `answers` puts it inside the stand-in application as window "settings". */
+export async function openPage(harness: Harness, path: string, options: OpenOptions = {}): Promise<Page> {
   const { answers, before, ...contextOptions } = options;
   const context = await harness.browser.newContext({
     viewport: { width: 660, height: 540 },
@@ -119,8 +126,7 @@ export async function openSettings(harness: Harness, options: OpenOptions = {}):
   page.on('pageerror', (error) => errors.push(error.message));
   if (answers) await page.addInitScript(installBridge, { ...defaultAnswers, ...answers });
   await before?.(page);
-  await page.goto(harness.base + 'settings.html');
-  await page.waitForSelector('body[data-ready="true"]');
+  await page.goto(harness.base + path);
   pageErrors.set(page, errors);
   return page;
 }
