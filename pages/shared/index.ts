@@ -3,6 +3,7 @@
 
 export * from './activity_stats';
 export * from './brain';
+export * from './cities';
 export * from './figure';
 export * from './frame';
 export * from './palette';
@@ -13,3 +14,4 @@ export * from './prefs';
 export * from './shapes';
 export * from './sprites';
 export * from './texts';
+export * from './weather';
