@@ -1,7 +1,7 @@
 // The real application, started as a user would (`mochi` with no arguments) in a temporary home,
 // with the end-to-end driver socket switched on.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -97,17 +97,6 @@ export class MochiApp {
     ).then((r) => {
       const reply = r as { value?: T; error?: string };
       return reply.error !== undefined ? { error: reply.error } : (reply.value as T);
-    });
-  }
-
-  /** Sends a debug command to the pet page through the hook port, as a developer would. */
-  debug(command: string, value?: string): Promise<void> {
-    const [port, token] = readFileSync(join(this.dataFolder, 'hook-port'), 'utf8').trim().split(' ');
-    return new Promise<void>((resolve, reject) => {
-      const line = JSON.stringify({ debug: command, ...(value === undefined ? {} : { value }), token });
-      const socket = connect(Number(port), '127.0.0.1', () => socket.end(line + '\n'));
-      socket.on('close', () => resolve());
-      socket.on('error', reject);
     });
   }
 

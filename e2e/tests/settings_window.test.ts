@@ -5,6 +5,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { MochiApp } from '../lib/app';
+import { debug } from '../lib/pet_debug';
 import { buildDir, sleep, waitFor, XSession } from '../lib/session';
 
 let session: XSession;
@@ -41,7 +42,7 @@ beforeAll(async () => {
   // The pet is a transparent window: run with a compositing manager, as desktops do.
   session = await XSession.start({ size: '1280x800', compositor: true });
   app = await MochiApp.start(session, (home) => mkdirSync(join(home, '.claude')));
-  await app.debug('open-settings');
+  await debug(app, 'open-settings');
   await waitFor(
     () => settings<boolean>('return document.body.dataset.ready === "true"').catch(() => false),
     'the settings page',
@@ -105,7 +106,7 @@ describe('settings window', () => {
   it('shows what the pet window reports: a preference set elsewhere', async () => {
     await click('#tab-move');
     expect(await settings('return document.querySelector("[data-pref=perch]").checked')).toBe(false);
-    await app.debug('pref', 'perch=true');
+    await debug(app, 'pref', 'perch=true');
     await waitFor(
       () => settings<boolean>('return document.querySelector("[data-pref=wander]").disabled'),
       'wander disabled by the pet’s snapshot',
