@@ -38,8 +38,11 @@ import { updateView, type UpdateState } from './update_area';
 
 /** The version shown when the page runs outside the application. */
 const BUILT_IN_VERSION = '0.4.0';
-/** The maker's page on the donation service. */
-const SUPPORT_ADDRESS = 'https://www.buymeacoffee.com/lanternmill';
+/**
+ * The donation page: the maker's own site forwards to its page on the donation service, so the
+ * build never names an account there.
+ */
+const SUPPORT_PATH = '/support';
 const PANE_KEY = 'settings.pane';
 const panes = ['look', 'move', 'notice', 'ai', 'today', 'general'] as const;
 const HELLO_MS = 20_000;
@@ -217,7 +220,8 @@ function applyPageTexts(): void {
   }
   for (const link of all<HTMLAnchorElement>('.links a')) {
     const target = link.dataset.link!;
-    link.href = target === 'support' ? SUPPORT_ADDRESS : target.startsWith('/') ? siteLink(target) : target;
+    link.href =
+      target === 'support' ? siteLink(SUPPORT_PATH) : target.startsWith('/') ? siteLink(target) : target;
   }
   $('link-home').textContent = siteAddress.replace(/^https?:\/\//, '');
   renderUpdate();

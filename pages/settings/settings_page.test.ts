@@ -457,7 +457,7 @@ describe('typing permission and start at login', { timeout: 30_000 }, () => {
     expect(opened.map((c) => c.args.url)).toEqual([
       'https://lanternmill.com/',
       'https://lanternmill.com/privacy',
-      'https://www.buymeacoffee.com/lanternmill',
+      'https://lanternmill.com/support',
     ]);
     expect(page.url()).toMatch(/settings\.html$/);
   });
