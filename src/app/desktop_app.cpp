@@ -11,6 +11,7 @@
 #include "app/pet_events.h"
 #include "app/shell_commands.h"
 #include "app/test_control.h"
+#include "app/update_ops.h"
 #include "core/app_paths.h"
 #include "platform/key_access.h"
 #include "platform/shell_factory.h"
@@ -97,6 +98,7 @@ Result<void> build(Desktop& d) {
     d.facilities = std::make_unique<PageFacilities>(FacilityDeps{*d.shell, *d.scheduler, *d.dialogs,
                                                                  *d.opener, *d.main_cursor, app_data_folder(),
                                                                  [&d] { restart(d.mochi_path); }});
+    add_update_ops(*d.facilities, *d.shell, d.mochi_path);
     d.events = std::make_unique<PetEvents>(*d.shell);
     d.companions = std::make_unique<CompanionWindows>(*d.shell);
 
