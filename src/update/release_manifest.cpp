@@ -60,8 +60,9 @@ Result<ReleaseManifest> parse_release_manifest(std::string_view text, std::strin
     const auto& entry = (*platforms)[std::string(platform)];
     manifest.url = string_member(entry, "url");
     if (!is_https_url(manifest.url)) return failure("the update's download address is not https");
+    // A missing signature is refused when installing, where the user sees why.
     auto signature = decode_base64(string_member(entry, "signature"));
-    if (!signature || signature->empty()) return failure("the update manifest carries no signature");
+    if (!signature) return failure("the update's signature is not Base64");
     manifest.signature = std::move(*signature);
     return manifest;
 }

@@ -17,7 +17,7 @@ struct ReleaseManifest {
     std::string notes;
     std::string date;
     std::string url;       // https only
-    std::string signature; // the .minisig file's text, decoded from Base64
+    std::string signature; // the .minisig file's text, decoded from Base64; empty when missing
 };
 
 // `platform` is the key of this build's entry, e.g. "linux-x86_64".

@@ -74,6 +74,7 @@ Result<void> Updater::install(const ReleaseManifest& release, const std::string&
     const auto& settings = m_deps.settings;
     if (!is_newer_version(release.version, m_deps.running_version))
         return failure("the offered version is not newer than the running one");
+    if (release.signature.empty()) return failure("the update carries no signature");
     auto key = parse_minisign_key(settings.public_key);
     if (!key) return failure(key.error());
     const std::string file_name = url_file_name(release.url);

@@ -142,7 +142,7 @@ TEST(ReleaseManifest, ReadsTheEntryOfThisPlatformOnlyOverHttps) {
          manifest_with("0.9.0", "http://example.com/mochi-0.9.0-linux-x86_64.tar.gz", signature),
          "linux-x86_64"},
         {"no host", manifest_with("0.9.0", "https:///mochi.tar.gz", signature), "linux-x86_64"},
-        {"no signature", manifest_with("0.9.0", url, ""), "linux-x86_64"},
+        {"signature not Base64", manifest_with("0.9.0", url, "%%%"), "linux-x86_64"},
         {"bad version", manifest_with("nine", url, signature), "linux-x86_64"},
         {"other platform", manifest_with("0.9.0", url, signature), "linux-aarch64"},
         {"not json", "<html>", "linux-x86_64"},

@@ -148,6 +148,8 @@ TEST_F(UpdaterTest, RefusesForgedOrBrokenReleasesAndReplacesNothing) {
         {"archive with ../", hostile({"mochi/../../../escaped", TarEntry::File, "x"}), "\"..\""},
         {"archive with an absolute path", hostile({"/tmp/mochi-escaped", TarEntry::File, "x"}), "absolute"},
         {"archive with a link out", hostile({"mochi/out", TarEntry::Symlink, "../../.."}), "link out"},
+        {"missing signature", [](Offer& o) { o.edit_signature = [](std::string& s) { s.clear(); }; },
+         "no signature"},
         {"release without the desktop executable", [](Offer& o) { o.entries.erase(o.entries.begin() + 2); },
          "lacks the executable"},
     };
@@ -182,8 +184,6 @@ TEST_F(UpdaterTest, ChecksOfferNothingOlderAndRefuseUnsafeAddresses) {
         {"http endpoint", [](Offer&) {}, "http://updates.example/downloads/latest.json", "not https"},
         {"http download", [](Offer& o) { o.url_folder = "http://updates.example/downloads/"; }, kEndpoint,
          "not https"},
-        {"missing signature", [](Offer& o) { o.edit_signature = [](std::string& s) { s.clear(); }; },
-         kEndpoint, "no signature"},
     };
     for (const auto& c : cases) {
         m_https.asked.clear();
