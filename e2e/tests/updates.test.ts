@@ -3,14 +3,16 @@
 // throwaway minisign keys, and a good one is installed into a user install folder and restarted
 // into. Forged and broken releases are refused with their reason and replace nothing.
 import {
-  symlinkSync,
+  existsSync,
   mkdirSync,
   mkdtempSync,
   readdirSync,
   readFileSync,
   rmSync,
+  symlinkSync,
   writeFileSync,
 } from 'node:fs';
+import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -34,6 +36,50 @@ const op = (app: MochiApp, name: string): Promise<Outcome> =>
     `try { return { value: await window.__mochi.op(${JSON.stringify(name)}, {}) }; }
      catch (e) { return { error: e instanceof Error ? e.message : String(e) }; }`,
   );
+
+/** A debug command through the hook port, as the pet page receives it. */
+function debug(app: MochiApp, command: string): Promise<void> {
+  const [port, token] = readFileSync(join(app.dataFolder, 'hook-port'), 'utf8').trim().split(' ');
+  return new Promise<void>((resolve, reject) => {
+    const socket = connect(Number(port), '127.0.0.1', () =>
+      socket.end(JSON.stringify({ debug: command, token }) + '\n'),
+    );
+    socket.on('close', () => resolve());
+    socket.on('error', reject);
+  });
+}
+
+interface PetState {
+  updateStatus: string;
+  updateError: string;
+  bubble: { text: string; caption?: string } | null;
+}
+
+/** The pet page's own account of the update flow (its debug dump). */
+async function petState(app: MochiApp): Promise<PetState> {
+  const file = join(app.debugDir, 'state.json');
+  rmSync(file, { force: true });
+  await debug(app, 'dump');
+  return waitFor(() => {
+    try {
+      return JSON.parse(readFileSync(file, 'utf8')) as PetState;
+    } catch {
+      return null;
+    }
+  }, 'a whole state.json');
+}
+
+/** Runs the pet page's update command and waits until its status settles on one of `ends`. */
+async function pageFlow(app: MochiApp, command: string, ends: string[]): Promise<PetState> {
+  await debug(app, command);
+  return waitFor(
+    async () => {
+      const state = await petState(app);
+      return ends.includes(state.updateStatus) ? state : null;
+    },
+    `the update status ${ends.join(' or ')}`,
+  );
+}
 
 /** A release folder of `version` (the built executables, stamped) with `extra` shaping it. */
 function stageRelease(version: string, extra: (top: string) => void = () => {}): string {
@@ -209,6 +255,18 @@ describe('a user install folder', () => {
     expect(() => readFileSync('/tmp/mochi-evil')).toThrow();
   });
 
+  it('shows a refused install as failed, keeps the reason and offers to try again', async () => {
+    const before = snapshot(opt);
+    publish({ signer: otherKey });
+    expect((await pageFlow(app, 'check-update', ['available', 'failed-check'])).updateStatus).toBe(
+      'available',
+    );
+    const state = await pageFlow(app, 'install-update', ['failed-install', 'needs-download']);
+    expect(state.updateStatus).toBe('failed-install');
+    expect(state.updateError).toMatch(/another key/);
+    expect(snapshot(opt)).toEqual(before);
+  });
+
   it('offers nothing older or equal', async () => {
     for (const version of ['0.8.0', '0.7.5']) {
       publish({ version, stage: stageRelease(version) });
@@ -217,22 +275,27 @@ describe('a user install folder', () => {
     }
   });
 
-  it('installs a good release and restarts into the new version', async () => {
+  it('answers a check with the offered version, its notes and date', async () => {
     publish();
     expect(await op(app, 'updater.check')).toEqual({
       value: { version: '0.9.0', notes: 'Naps are shorter', date: '2026-12-15T08:00:00Z' },
     });
-    expect(await op(app, 'updater.download_and_install')).toEqual({ value: null });
-    expect(run(join(opt, 'mochi/mochi'), ['--version'])).toBe('mochi 0.9.0\n');
-    expect(readdirSync(opt)).toEqual(['mochi']); // no download, no old folder left
+  });
 
+  it('installs a good release from the pet page and restarts into the new version', async () => {
+    publish();
     const origin = await app.page<number>('pet', 'return performance.timeOrigin');
-    void op(app, 'process.restart').catch(() => undefined); // the old page goes with the old program
+    expect((await pageFlow(app, 'check-update', ['available', 'failed-check'])).updateStatus).toBe(
+      'available',
+    );
+    await debug(app, 'install-update'); // downloads, installs and restarts by itself
     await waitFor(
       async () => (await app.page<number>('pet', 'return performance.timeOrigin')) > origin,
       'the restarted application',
     );
     expect(app.child.exitCode).toBeNull(); // the same process carries on, now the new program
+    expect(run(join(opt, 'mochi/mochi'), ['--version'])).toBe('mochi 0.9.0\n');
+    expect(readdirSync(opt)).toEqual(['mochi']); // no download, no old folder left
     // The new page answers with the new program's version once its bridge is up.
     expect(await waitFor(async () => (await op(app, 'app.version')).value, 'the new page')).toBe('0.9.0');
     expect(readFileSync(`/proc/${app.pid}/cmdline`, 'utf8')).toContain(join(opt, 'mochi/mochi'));
@@ -255,6 +318,20 @@ describe('a package install', () => {
       publish();
       expect((await op(app, 'updater.check')).value).toMatchObject({ version: '0.9.0' });
       expect((await op(app, 'updater.download_and_install')).error).toMatch(/cannot replace itself/);
+      expect(snapshot(usr)).toEqual(before);
+
+      // The pet page sends the user to the site instead of downloading.
+      expect((await pageFlow(app, 'check-update', ['available', 'failed-check'])).updateStatus).toBe(
+        'available',
+      );
+      const state = await pageFlow(app, 'install-update', ['needs-download', 'failed-install']);
+      expect(state.updateStatus).toBe('needs-download');
+      expect(state.bubble?.text).toMatch(
+        /사이트에서 새로 받아 주세요|download the new version from the site/,
+      );
+      const links = join(app.debugDir, 'opened-links');
+      await waitFor(() => existsSync(links), 'the product page');
+      expect(readFileSync(links, 'utf8')).toMatch(/^https:\/\/lanternmill\.com(\/en)?\/mochi\n$/);
       expect(snapshot(usr)).toEqual(before);
     } finally {
       await app.stop();

@@ -16,19 +16,14 @@ namespace {
 struct UpdateState {
     std::unique_ptr<HttpsClient> https;
     std::unique_ptr<Updater> updater;
-    std::atomic<bool> busy{false}; // one check or install at a time
+    std::atomic<bool> installing{false}; // checks may overlap; installs may not
 };
 
 // Runs `work` on its own thread and hands its answer to `reply` on the main thread.
 void in_background(WindowShell& shell, std::shared_ptr<UpdateState> state, CommandReply reply,
                    std::function<CommandResult(Updater&)> work) {
-    if (state->busy.exchange(true)) {
-        reply(failure("an update check or install is already running"));
-        return;
-    }
     std::thread([&shell, state, reply = std::move(reply), work = std::move(work)]() mutable {
         CommandResult result = work(*state->updater);
-        state->busy = false;
         shell.post(
             [reply = std::move(reply), result = std::move(result)]() mutable { reply(std::move(result)); });
     }).detach();
@@ -52,14 +47,19 @@ void add_update_ops(PageFacilities& facilities, WindowShell& shell, const std::s
             return Json{{"version", (*offer)->version}, {"notes", (*offer)->notes}, {"date", (*offer)->date}};
         });
     });
-    facilities.add("updater.download_and_install",
-                   [&shell, state](const std::string&, const Json&, CommandReply reply) {
-                       in_background(shell, state, std::move(reply), [](Updater& updater) -> CommandResult {
-                           auto installed = updater.download_and_install();
-                           if (!installed) return failure(installed.error());
-                           return Json();
-                       });
-                   });
+    facilities.add(
+        "updater.download_and_install", [&shell, state](const std::string&, const Json&, CommandReply reply) {
+            if (state->installing.exchange(true)) {
+                reply(failure("an update is already being installed"));
+                return;
+            }
+            in_background(shell, state, std::move(reply), [state](Updater& updater) -> CommandResult {
+                auto installed = updater.download_and_install();
+                state->installing = false;
+                if (!installed) return failure(installed.error());
+                return Json();
+            });
+        });
 }
 
 } // namespace mochi

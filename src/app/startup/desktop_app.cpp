@@ -73,10 +73,8 @@ void run_setup_step(Desktop& d) {
     // 5. The cursor watcher.
     (void)start_cursor_watcher(make_cursor_source(), *d.events);
 
-    const char* debug_dir = std::getenv("MOCHI_DEBUG_DIR");
-    const char* control = std::getenv("MOCHI_TEST_CONTROL");
-    if (debug_dir && *debug_dir && control && std::string_view(control) == "1")
-        (void)start_test_control(*d.shell, join_path(debug_dir, "control.sock"));
+    if (auto folder = test_control_folder())
+        (void)start_test_control(*d.shell, join_path(*folder, "control.sock"));
 }
 
 Result<void> build(Desktop& d) {
@@ -100,7 +98,8 @@ Result<void> build(Desktop& d) {
     d.shell = make_window_shell(std::move(hooks));
     d.scheduler = make_scheduler();
     d.dialogs = make_dialogs(*d.shell);
-    d.opener = make_link_opener();
+    const auto test_folder = test_control_folder();
+    d.opener = test_folder ? make_link_log(join_path(*test_folder, "opened-links")) : make_link_opener();
     d.main_cursor = make_cursor_source();
     d.facilities = std::make_unique<PageFacilities>(FacilityDeps{*d.shell, *d.scheduler, *d.dialogs,
                                                                  *d.opener, *d.main_cursor, app_data_folder(),
