@@ -20,6 +20,7 @@ import { MochiApp } from '../lib/app';
 import { makeInstall, packTar, ReleaseServer, run, SigningKey, snapshot } from '../lib/release';
 import { waitFor, XSession } from '../lib/session';
 
+const shots = process.env.MOCHI_SHOTS_DIR ?? null;
 const platform = `linux-${run('uname', ['-m']).trim()}`;
 const fileOf = (version: string) => `mochi-${version}-${platform}.tar.gz`;
 
@@ -136,7 +137,7 @@ const updateEnv = () => ({
 });
 
 beforeAll(async () => {
-  session = await XSession.start();
+  session = await XSession.start({ compositor: true });
   server = new ReleaseServer();
   await server.start();
   work = mkdtempSync(join(tmpdir(), 'mochi-updates-'));
@@ -264,6 +265,7 @@ describe('a user install folder', () => {
     const state = await pageFlow(app, 'install-update', ['failed-install', 'needs-download']);
     expect(state.updateStatus).toBe('failed-install');
     expect(state.updateError).toMatch(/another key/);
+    if (shots !== null) await session.x('import', '-window', 'root', join(shots, 'failed-install.png'));
     expect(snapshot(opt)).toEqual(before);
   });
 
@@ -329,6 +331,7 @@ describe('a package install', () => {
       expect(state.bubble?.text).toMatch(
         /사이트에서 새로 받아 주세요|download the new version from the site/,
       );
+      if (shots !== null) await session.x('import', '-window', 'root', join(shots, 'needs-download.png'));
       const links = join(app.debugDir, 'opened-links');
       await waitFor(() => existsSync(links), 'the product page');
       expect(readFileSync(links, 'utf8')).toMatch(/^https:\/\/lanternmill\.com(\/en)?\/mochi\n$/);
