@@ -130,6 +130,13 @@ function publish(p: Publish = {}): void {
   server.routes.set('/latest.json', Buffer.from(JSON.stringify(manifest)));
 }
 
+/** A returning user: the first-start greetings would talk over the update bubbles. */
+function returningUser(home: string): void {
+  const data = join(home, '.local/share/com.lanternmill.mochi');
+  mkdirSync(data, { recursive: true });
+  writeFileSync(join(data, 'prefs.json'), JSON.stringify({ welcomed: true }));
+}
+
 const updateEnv = () => ({
   MOCHI_UPDATE_ENDPOINT: `${server.origin}/latest.json`,
   MOCHI_UPDATE_PUBKEY: key.setting,
@@ -159,7 +166,7 @@ describe('a user install folder', () => {
   beforeAll(async () => {
     opt = join(work, 'opt');
     makeInstall(join(opt, 'mochi'), null, true);
-    app = await MochiApp.start(session, undefined, {
+    app = await MochiApp.start(session, returningUser, {
       executable: join(opt, 'mochi/mochi'),
       env: updateEnv(),
     });
@@ -310,7 +317,7 @@ describe('a package install', () => {
     makeInstall(join(usr, 'lib/mochi'), null, false);
     mkdirSync(join(usr, 'bin'));
     symlinkSync('../lib/mochi/mochi', join(usr, 'bin/mochi'));
-    const app = await MochiApp.start(session, undefined, {
+    const app = await MochiApp.start(session, returningUser, {
       executable: join(usr, 'bin/mochi'),
       env: updateEnv(),
     });
@@ -345,7 +352,7 @@ describe('a package install', () => {
 it('never asks an http update address', async () => {
   let asked = 0;
   server.routes.set('/latest.json', () => asked++);
-  const app = await MochiApp.start(session, undefined, {
+  const app = await MochiApp.start(session, returningUser, {
     executable: join(work, 'opt/mochi/mochi'),
     env: { ...updateEnv(), MOCHI_UPDATE_ENDPOINT: server.origin.replace('https:', 'http:') + '/latest.json' },
   });
@@ -362,3 +369,22 @@ function flipMiddle(bytes: Buffer): Buffer {
   copy[copy.length >> 1] ^= 1;
   return copy;
 }
+
+it('trusts only certificates the system vouches for outside the test override', async () => {
+  let asked = 0;
+  server.routes.set('/latest.json', (res) => {
+    asked++;
+    res.writeHead(404).end();
+  });
+  const env: Record<string, string> = { ...updateEnv(), MOCHI_UPDATE_CA: '' };
+  const app = await MochiApp.start(session, returningUser, {
+    executable: join(work, 'opt/mochi/mochi'),
+    env,
+  });
+  try {
+    expect((await op(app, 'updater.check')).error).toMatch(/could not reach the update server/);
+    expect(asked).toBe(0); // the handshake failed before any request
+  } finally {
+    await app.stop();
+  }
+});
