@@ -241,6 +241,16 @@ describe('a user install folder', () => {
         reason: /download failed/,
       },
       {
+        name: 'download larger than a release can be',
+        publish: {
+          serve: () => (res) => {
+            res.writeHead(200, { 'Content-Length': 300 * 2 ** 20 });
+            res.write('x', () => res.socket?.destroy());
+          },
+        },
+        reason: /larger than allowed/,
+      },
+      {
         name: 'download redirected to http',
         publish: {
           serve: () => (res) =>
