@@ -9,7 +9,6 @@
 namespace mochi {
 
 inline constexpr std::string_view kProductName = "모찌";
-inline constexpr std::string_view kVersion = "0.8.0";
 inline constexpr std::string_view kBundleId = "com.lanternmill.mochi";
 inline constexpr std::string_view kDescription = "화면 한쪽에 사는 데스크톱 펫";
 inline constexpr std::string_view kPackageName = "mochi";
