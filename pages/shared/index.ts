@@ -3,12 +3,14 @@
 
 export * from './activity_stats';
 export * from './brain';
+export * from './cities';
 export * from './figure';
 export * from './frame';
 export * from './ladder';
 export * from './lines';
 export * from './palette';
 export * from './perch';
+export * from './pet_menu';
 export * from './pet_pose';
 export * from './pixel_grid';
 export * from './play_art';
@@ -19,4 +21,6 @@ export * from './random';
 export * from './shapes';
 export * from './sprites';
 export * from './texts';
+export * from './tray_icon';
 export * from './wander_trip';
+export * from './weather';

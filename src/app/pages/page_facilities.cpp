@@ -2,6 +2,7 @@
 
 #include "app/pages/app_config.h"
 #include "core/app_paths.h"
+#include "core/version.h"
 
 #include <array>
 
@@ -49,6 +50,11 @@ const std::vector<std::string_view> kCapability = {
     "autostart.is_enabled",
     "autostart.enable",
     "autostart.disable",
+    "tray.show",
+    "tray.update",
+    "menu.popup",
+    "shortcut.register",
+    "shortcut.unregister_all",
 };
 
 Result<double> number_arg(const Json& args, const char* name) {
@@ -107,30 +113,6 @@ template <class T> CommandResult value_result(Result<T> r) {
     return r ? CommandResult(Json(*r)) : CommandResult(failure(r.error()));
 }
 
-Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-    std::array<int, 256> value{};
-    value.fill(-1);
-    const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i)
-        value[static_cast<unsigned char>(alphabet[i])] = int(i);
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() * 3 / 4);
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        int v = value[static_cast<unsigned char>(c)];
-        if (v < 0) return failure("frame is not Base64");
-        buffer = (buffer << 6) | unsigned(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(std::uint8_t((buffer >> bits) & 0xFF));
-        }
-    }
-    return out;
-}
-
 bool store_name_allowed(std::string_view name) {
     if (name.size() < 6 || name.substr(name.size() - 5) != ".json") return false;
     for (char c : name.substr(0, name.size() - 5))
@@ -153,12 +135,36 @@ bool link_allowed(std::string_view uri) {
     return false;
 }
 
+Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+    std::array<int, 256> value{};
+    value.fill(-1);
+    const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        value[static_cast<unsigned char>(alphabet[i])] = int(i);
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() * 3 / 4);
+    unsigned buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        int v = value[static_cast<unsigned char>(c)];
+        if (v < 0) return failure("not Base64");
+        buffer = (buffer << 6) | unsigned(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(std::uint8_t((buffer >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
 const std::vector<std::string_view>& PageFacilities::capability() {
     return kCapability;
 }
 
 void PageFacilities::add(std::string_view op, Handler handler) {
-    m_handlers.emplace(std::string(op), std::move(handler));
+    m_handlers.insert_or_assign(std::string(op), std::move(handler));
 }
 
 PageFacilities::~PageFacilities() = default;
@@ -201,7 +207,7 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
     };
 
     sync("app.name", [](auto&, auto&) -> CommandResult { return Json(kProductName); });
-    sync("app.version", [](auto&, auto&) -> CommandResult { return Json(kVersion); });
+    sync("app.version", [](auto&, auto&) -> CommandResult { return Json(std::string(app_version())); });
     sync("app.identifier", [](auto&, auto&) -> CommandResult { return Json(kBundleId); });
 
     sync("event.emit", [&shell](auto&, const Json& args) -> CommandResult {
@@ -392,16 +398,13 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         return Json();
     });
 
-    // The updater and start at login are not built yet: their calls fail honestly, so the update
-    // flow shows a failed check and the start-at-login switch reverts.
+    // The updater answers these once its subsystem is added (app/update_ops.h); a build without
+    // it says so.
     for (auto op : {"updater.check", "updater.download_and_install"})
         sync(op, [](auto&, auto&) -> CommandResult {
             return failure("updates are not available in this build");
         });
-    for (auto op : {"autostart.is_enabled", "autostart.enable", "autostart.disable"})
-        sync(op, [](auto&, auto&) -> CommandResult {
-            return failure("start at login is not available in this build");
-        });
+    add_desktop_facilities();
 }
 
 } // namespace mochi
