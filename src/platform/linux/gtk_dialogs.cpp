@@ -8,7 +8,8 @@ namespace {
 
 class GtkDialogs final : public Dialogs {
   public:
-    void show(std::string_view, const DialogSpec& spec, std::function<void(DialogAnswer)> done) override {
+    void show(std::string_view, const DialogSpec& asked, std::function<void(DialogAnswer)> done) override {
+        const DialogSpec spec = capped(asked);
         const GtkMessageType type = spec.kind == DialogKind::Warning ? GTK_MESSAGE_WARNING
                                     : spec.kind == DialogKind::Error ? GTK_MESSAGE_ERROR
                                                                      : GTK_MESSAGE_INFO;
