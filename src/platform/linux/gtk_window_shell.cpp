@@ -128,11 +128,9 @@ gboolean GtkWindowShell::on_script_dialog(WebKitWebView* view, WebKitScriptDialo
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     // A page's alert() and confirm() become native dialogs, answered without a nested loop.
-    const std::string message =
-        shorten_text(webkit_script_dialog_get_message(dialog), kDialogMessageChars, kDialogMessageLines);
-    GtkWidget* native = gtk_message_dialog_new(
-        nullptr, GtkDialogFlags(0), GTK_MESSAGE_INFO,
-        type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s", message.c_str());
+    GtkWidget* native = new_message_dialog(
+        GTK_MESSAGE_INFO, type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL,
+        webkit_script_dialog_get_message(dialog));
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     if (GTK_IS_WINDOW(toplevel))
         gtk_window_set_title(GTK_WINDOW(native), gtk_window_get_title(GTK_WINDOW(toplevel)));
