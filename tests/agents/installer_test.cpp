@@ -180,6 +180,29 @@ TEST_F(Installer, RefusesFilesItCannotReadAndLeavesThemAlone) {
     EXPECT_EQ(read_bytes(claude_file()), cases[0].text);
 }
 
+TEST_F(Installer, StartUpRefreshComparesWholeCommandWords) {
+    const struct {
+        const char* linked;
+        const char* running;
+        bool rewritten;
+    } cases[] = {
+        {"/opt/mochi/bin/mochi2", "/opt/mochi/bin/mochi", true},
+        {"/old/opt/mochi/bin/mochi", "/opt/mochi/bin/mochi", true},
+        {"/opt/mochi/bin/mochi", "/opt/mochi/bin/moch", true},
+        {"/opt/mochi/bin/mochi", "/opt/mochi/bin/mochi", false},
+        {"/my apps/mochi", "/my apps/mochi", false},
+        {"/my apps/mochi", "apps/mochi", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.linked) + " -> " + c.running);
+        ASSERT_TRUE(link_agent(claude(), c.linked));
+        const auto inode = inode_of(claude_file());
+        refresh_linked_agents(c.running);
+        EXPECT_EQ(inode_of(claude_file()) != inode, c.rewritten);
+        EXPECT_EQ(count(read_bytes(claude_file()), " --mochi-hook claude "), 4u);
+    }
+}
+
 // Runs `work` on another thread; a call stuck on a named pipe is released by opening the pipe
 // for writing, and the test then fails instead of hanging.
 template <class Work> void expect_prompt(const fs::path& pipe, Work work, const char* what) {
