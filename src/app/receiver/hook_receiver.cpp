@@ -45,8 +45,9 @@ struct Event {
 
 std::optional<Event> accept_line(std::string_view line, std::string_view token) {
     if (!is_valid_utf8(line)) return std::nullopt;
-    Json message = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-    if (!message.is_object()) return std::nullopt;
+    auto parsed = parse_json(line);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    Json& message = *parsed;
     auto sent = message.find("token");
     if (sent == message.end() || !sent->is_string() ||
         !same_token(sent->get_ref<const std::string&>(), token))

@@ -1,6 +1,9 @@
 #include "app/pages/page_facilities.h"
+#include "core/file_io.h"
 #include "platform/fake/fake_window_shell.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace mochi {
@@ -111,6 +114,29 @@ TEST_F(PageFacilitiesTest, StoreKeepsEntriesAndRefusesOtherFiles) {
         EXPECT_FALSE(*call("store.get", Json{{"file", file}, {"key", "k"}})) << file;
     scheduler.advance(300ms);
     facilities.flush_stores();
+}
+
+TEST_F(PageFacilitiesTest, AFailedSaveReachesThePageAndNothingIsLost) {
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "a file where the store's folder should be";
+    ASSERT_TRUE(*call("store.set", Json{{"key", "shape"}, {"value", "cat"}}));
+    scheduler.advance(kStoreWriteDelay);
+    auto reported = *call("store.set", Json{{"key", "color"}, {"value", "pink"}});
+    ASSERT_FALSE(reported);
+    EXPECT_EQ(reported.error(), "prefs.json 을 저장하지 못했다: Not a directory");
+    EXPECT_EQ(**call("store.entries"), (Json{{"shape", "cat"}, {"color", "pink"}}));
+
+    std::filesystem::remove(folder);
+    scheduler.advance(kStoreWriteDelay);
+    EXPECT_TRUE(*call("store.get", Json{{"key", "shape"}}));
+    auto text = read_file(folder + "/prefs.json");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Json::parse(*text), (Json{{"shape", "cat"}, {"color", "pink"}}));
+
+    auto huge = *call("store.set", Json{{"key", "huge"}, {"value", std::string(kMaxStoreValueBytes, 'x')}});
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error(), "값이 1 MiB 를 넘는다");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PageFacilitiesTest, LinksOpenOnlyForWebMailAndPhoneAddresses) {

@@ -142,6 +142,14 @@ TEST_F(HookReceiverTest, AcceptsOnlyWellFormedLinesWithTheToken) {
          {}},
         {"not JSON", [](auto& t) { return "signal done token " + t + "\n"; }, nullptr, nullptr, {}},
         {"JSON array", [](auto& t) { return R"([{"token":")" + t + "\"}]\n"; }, nullptr, nullptr, {}},
+        {"nested past the limit",
+         [](auto& t) {
+             return R"({"token":")" + t + R"(","deep":)" + std::string(600, '[') + std::string(600, ']') +
+                    "}\n";
+         },
+         nullptr,
+         nullptr,
+         {}},
         {"not UTF-8",
          [](auto& t) { return std::string("{\"title\":\"\xff\",\"token\":\"") + t + "\"}\n"; },
          nullptr,
