@@ -142,17 +142,6 @@ bool store_name_allowed(std::string_view name) {
 
 } // namespace
 
-bool link_allowed(std::string_view uri) {
-    for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"}) {
-        if (uri.size() <= scheme.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < scheme.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(uri[i])) == scheme[i];
-        if (same) return true;
-    }
-    return false;
-}
-
 const std::vector<std::string_view>& PageFacilities::capability() {
     return kCapability;
 }

@@ -4,6 +4,7 @@
 
 #include "app/commands/dispatcher.h"
 #include "app/pages/key_value_store.h"
+#include "app/pages/link_rules.h"
 #include "platform/cursor_source.h"
 #include "platform/dialogs.h"
 #include "platform/link_opener.h"
@@ -28,9 +29,6 @@ struct FacilityDeps {
     std::string store_folder;
     std::function<void()> restart; // replaces the process; returns only on failure
 };
-
-// Only links a user would expect a browser or mail program to open.
-bool link_allowed(std::string_view uri);
 
 class PageFacilities {
   public:

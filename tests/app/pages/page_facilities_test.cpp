@@ -141,17 +141,38 @@ TEST_F(PageFacilitiesTest, AFailedSaveReachesThePageAndNothingIsLost) {
 
 TEST_F(PageFacilitiesTest, LinksOpenOnlyForWebMailAndPhoneAddresses) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://lanternmill.com", true}, {"HTTP://example.com/a", true},
-        {"mailto:hi@example.com", true},   {"tel:+821012345678", true},
-        {"file:///etc/passwd", false},     {"javascript:alert(1)", false},
-        {"mochi://localhost/x", false},    {"https://", false},
-        {"ftp://example.com", false},      {" https://example.com", false},
+        {"https://lanternmill.com", true},
+        {"HTTP://example.com/a", true},
+        {"mailto:hi@example.com", true},
+        {"tel:+821012345678", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mochi://localhost/x", false},
+        {"https://", false},
+        {"ftp://example.com", false},
+        {" https://example.com", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\nx", false},
+        {"https://example.com/\tx", false},
+        {"https://example.com/\x7f", false},
+        {"https://example.com/\u00a0x", false},
+        {"https://example.com/\u2028x", false},
+        {"https://example.com/\xff", false},
+        {"https://example.com/%20ok", true},
+        {"https://example.com/모찌", true},
+        {"mailto:?attach=/etc/passwd", false},
+        {"mailto:hi@example.com?subject=hi&ATTACH=/etc/passwd", false},
+        {"mailto:hi@example.com?%61ttach=/etc/passwd", false},
+        {"mailto:hi@example.com?subject=x&%2", false},
+        {"mailto:hi@example.com?subject=%EC%95%88&body=hi&cc=b@example.com", true},
+        {"MAILTO:hi@example.com?Subject=hi", true},
+        {"mailto:hi@example.com?", true},
     };
     for (const auto& [uri, allowed] : cases) {
         EXPECT_EQ(link_allowed(uri), allowed) << uri;
         EXPECT_EQ(bool(*call("opener.open", Json{{"url", uri}})), allowed) << uri;
     }
-    EXPECT_EQ(opener.opened.size(), 4u);
+    EXPECT_EQ(opener.opened.size(), 9u);
 }
 
 TEST_F(PageFacilitiesTest, DialogsAnswerWhenTheUserDoes) {
