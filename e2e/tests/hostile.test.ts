@@ -2,7 +2,7 @@
 // pipes where it reads files, a dialog with a mebibyte of text, a crowd of silent connections
 // on the hook port.
 import { spawn } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { connect, type Socket } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -117,5 +117,41 @@ describe('a crowd of silent connections on the hook port', () => {
     } finally {
       for (const socket of silent) socket.destroy();
     }
+  });
+});
+
+describe.each([
+  ['garbage', (path: string) => writeFileSync(path, '{"shape": "cat", oops'), true],
+  ['an empty file', (path: string) => writeFileSync(path, ''), false],
+  ['a folder', (path: string) => mkdirSync(path), true],
+])('a prefs.json that is %s', (_name, plant, kept) => {
+  let own: MochiApp;
+  // One instance per session: the app of the tests above makes room.
+  beforeAll(async () => await app?.stop());
+  afterAll(async () => await own?.stop());
+
+  it('starts with the defaults, quietly, and keeps what it could not read', async () => {
+    own = await MochiApp.start(session, (home) => {
+      const data = join(home, '.local/share/com.lanternmill.mochi');
+      mkdirSync(data, { recursive: true });
+      plant(join(data, 'prefs.json'));
+    });
+    expect(await own.page('pet', `return await window.__mochi.op('store.get', { key: 'shape' })`)).toBeNull();
+    const windows = await session
+      .x('xdotool', 'search', '--onlyvisible', '--pid', String(own.pid))
+      .catch(() => '');
+    expect(windows.trim().split('\n')).toHaveLength(1); // the pet alone: no dialog
+    await own.page('pet', `await window.__mochi.op('store.set', { key: 'probe', value: 1 }); return true`);
+    const prefs = join(own.dataFolder, 'prefs.json');
+    // Until the first write the planted thing is still there.
+    await waitFor(() => {
+      try {
+        return JSON.parse(readFileSync(prefs, 'utf8')).probe === 1;
+      } catch {
+        return false;
+      }
+    }, 'the rewritten prefs.json');
+    const aside = readdirSync(own.dataFolder).filter((name) => name.startsWith('prefs.json.bad-'));
+    expect(aside).toHaveLength(kept ? 1 : 0);
   });
 });
