@@ -49,6 +49,11 @@ const std::vector<std::string_view> kCapability = {
     "autostart.is_enabled",
     "autostart.enable",
     "autostart.disable",
+    "tray.show",
+    "tray.update",
+    "menu.popup",
+    "shortcut.register",
+    "shortcut.unregister_all",
 };
 
 Result<double> number_arg(const Json& args, const char* name) {
@@ -107,6 +112,17 @@ template <class T> CommandResult value_result(Result<T> r) {
     return r ? CommandResult(Json(*r)) : CommandResult(failure(r.error()));
 }
 
+bool store_name_allowed(std::string_view name) {
+    if (name.size() < 6 || name.substr(name.size() - 5) != ".json") return false;
+    for (char c : name.substr(0, name.size() - 5))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     std::array<int, 256> value{};
     value.fill(-1);
@@ -120,7 +136,7 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     for (char c : text) {
         if (c == '=') break;
         int v = value[static_cast<unsigned char>(c)];
-        if (v < 0) return failure("frame is not Base64");
+        if (v < 0) return failure("not Base64");
         buffer = (buffer << 6) | unsigned(v);
         bits += 6;
         if (bits >= 8) {
@@ -130,17 +146,6 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     }
     return out;
 }
-
-bool store_name_allowed(std::string_view name) {
-    if (name.size() < 6 || name.substr(name.size() - 5) != ".json") return false;
-    for (char c : name.substr(0, name.size() - 5))
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-              c == '_'))
-            return false;
-    return true;
-}
-
-} // namespace
 
 const std::vector<std::string_view>& PageFacilities::capability() {
     return kCapability;
@@ -388,16 +393,13 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         return Json();
     });
 
-    // The updater and start at login are not built yet: their calls fail honestly, so the update
-    // flow shows a failed check and the start-at-login switch reverts.
+    // The updater is not built yet: its calls fail honestly, so the update flow shows a failed
+    // check.
     for (auto op : {"updater.check", "updater.download_and_install"})
         sync(op, [](auto&, auto&) -> CommandResult {
             return failure("updates are not available in this build");
         });
-    for (auto op : {"autostart.is_enabled", "autostart.enable", "autostart.disable"})
-        sync(op, [](auto&, auto&) -> CommandResult {
-            return failure("start at login is not available in this build");
-        });
+    add_desktop_facilities();
 }
 
 } // namespace mochi

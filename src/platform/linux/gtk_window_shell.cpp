@@ -214,6 +214,12 @@ Result<ShellWindow*> GtkWindowShell::find(std::string_view label) const {
     return found->second.get();
 }
 
+Result<GtkWindow*> GtkWindowShell::native_window(std::string_view label) const {
+    auto window = find(label);
+    if (!window) return failure(window.error());
+    return (*window)->window();
+}
+
 bool GtkWindowShell::has_window(std::string_view label) const {
     return m_windows.find(label) != m_windows.end();
 }

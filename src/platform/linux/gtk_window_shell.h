@@ -45,6 +45,8 @@ class GtkWindowShell final : public WindowShell {
     void call_script(std::string_view label, const std::string& body,
                      std::function<void(Result<std::string>)> done) override;
 
+    // The GTK window of `label`, for the platform's own companions (menus, dialogs).
+    Result<GtkWindow*> native_window(std::string_view label) const;
     // Called by a window while GTK destroys it.
     void window_destroyed(const std::string& label);
     const ShellHooks& hooks() const { return m_hooks; }

@@ -1,4 +1,5 @@
 #include "app/pages/command_channel.h"
+#include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_shell.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,13 @@ class CommandChannelTest : public ::testing::Test {
     FakeDialogs dialogs;
     FakeLinkOpener opener;
     FakeCursorSource cursor;
+    FakeTray tray;
+    FakePopupMenus popups;
+    FakeGlobalShortcuts shortcuts;
+    FakeAutostart autostart;
     Dispatcher dispatcher;
-    PageFacilities facilities{
-        FacilityDeps{shell, scheduler, dialogs, opener, cursor, ::testing::TempDir(), [] {}}};
+    PageFacilities facilities{FacilityDeps{shell, scheduler, dialogs, opener, cursor, ::testing::TempDir(),
+                                           [] {}, tray, popups, shortcuts, autostart}};
     CommandChannel channel{"feedfacefeedfacefeedfacefeedface", dispatcher, facilities};
     int runs = 0;
 

@@ -1,5 +1,6 @@
 #include "app/pages/page_facilities.h"
 #include "core/file_io.h"
+#include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_shell.h"
 
 #include <filesystem>
@@ -18,11 +19,15 @@ class PageFacilitiesTest : public ::testing::Test {
     FakeDialogs dialogs;
     FakeLinkOpener opener;
     FakeCursorSource cursor;
+    FakeTray tray;
+    FakePopupMenus popups;
+    FakeGlobalShortcuts shortcuts;
+    FakeAutostart autostart;
     int restarts = 0;
     std::string folder = ::testing::TempDir() + "facilities-" +
                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    PageFacilities facilities{
-        FacilityDeps{shell, scheduler, dialogs, opener, cursor, folder, [this] { ++restarts; }}};
+    PageFacilities facilities{FacilityDeps{shell, scheduler, dialogs, opener, cursor, folder,
+                                           [this] { ++restarts; }, tray, popups, shortcuts, autostart}};
 
     void SetUp() override {
         ASSERT_TRUE(shell.create_window(WindowSpec{"pet", "index.html", "모찌", 300, 160}));
