@@ -128,7 +128,8 @@ void HookReceiver::run(HostEvents& events, ReceiverLimits limits) {
 
 void HookReceiver::accept_waiting(std::vector<Peer>& peers, HostEvents& events,
                                   const ReceiverLimits& limits) {
-    for (;;) {
+    // Bounded, so that a stream of newcomers cannot keep the peers already open from being timed.
+    for (int taken = 0; taken < 1024; ++taken) {
         int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
