@@ -3,6 +3,7 @@
 
 export * from './activity_stats';
 export * from './brain';
+export * from './cities';
 export * from './figure';
 export * from './frame';
 export * from './palette';
@@ -17,3 +18,4 @@ export * from './sprites';
 export * from './texts';
 export * from './tray_icon';
 export * from './wander_trip';
+export * from './weather';

@@ -2,6 +2,7 @@
 
 #include "app/pages/app_config.h"
 #include "core/app_paths.h"
+#include "core/version.h"
 
 #include <array>
 
@@ -152,7 +153,7 @@ const std::vector<std::string_view>& PageFacilities::capability() {
 }
 
 void PageFacilities::add(std::string_view op, Handler handler) {
-    m_handlers.emplace(std::string(op), std::move(handler));
+    m_handlers.insert_or_assign(std::string(op), std::move(handler));
 }
 
 PageFacilities::~PageFacilities() = default;
@@ -195,7 +196,7 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
     };
 
     sync("app.name", [](auto&, auto&) -> CommandResult { return Json(kProductName); });
-    sync("app.version", [](auto&, auto&) -> CommandResult { return Json(kVersion); });
+    sync("app.version", [](auto&, auto&) -> CommandResult { return Json(std::string(app_version())); });
     sync("app.identifier", [](auto&, auto&) -> CommandResult { return Json(kBundleId); });
 
     sync("event.emit", [&shell](auto&, const Json& args) -> CommandResult {
@@ -393,8 +394,8 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         return Json();
     });
 
-    // The updater is not built yet: its calls fail honestly, so the update flow shows a failed
-    // check.
+    // The updater answers these once its subsystem is added (app/update_ops.h); a build without
+    // it says so.
     for (auto op : {"updater.check", "updater.download_and_install"})
         sync(op, [](auto&, auto&) -> CommandResult {
             return failure("updates are not available in this build");

@@ -53,12 +53,14 @@ class PageFacilities {
     // Writes every store with changes still waiting (before a restart or exit).
     void flush_stores();
 
-  private:
+    // Sets who answers `op` (the updater replaces its placeholders); the name must be in the capability.
     using Handler = std::function<void(const std::string& label, const Json& args, CommandReply reply)>;
-    Result<KeyValueStore*> store(const Json& args);
     void add(std::string_view op, Handler handler);
     // The tray, pop-up menu, shortcut and start-at-login operations (desktop_facilities.cpp).
     void add_desktop_facilities();
+
+  private:
+    Result<KeyValueStore*> store(const Json& args);
 
     FacilityDeps m_deps;
     std::map<std::string, Handler, std::less<>> m_handlers;

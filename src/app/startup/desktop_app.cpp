@@ -9,6 +9,7 @@
 #include "app/pages/page_facilities.h"
 #include "app/pages/page_server.h"
 #include "app/pages/pet_events.h"
+#include "app/pages/update_ops.h"
 #include "app/receiver/hook_receiver.h"
 #include "app/senses/cursor_watcher.h"
 #include "app/startup/test_control.h"
@@ -81,10 +82,8 @@ void run_setup_step(Desktop& d) {
     // 5. The cursor watcher.
     (void)start_cursor_watcher(make_cursor_source(), *d.events);
 
-    const char* debug_dir = std::getenv("MOCHI_DEBUG_DIR");
-    const char* control = std::getenv("MOCHI_TEST_CONTROL");
-    if (debug_dir && *debug_dir && control && std::string_view(control) == "1")
-        (void)start_test_control(*d.shell, join_path(debug_dir, "control.sock"));
+    if (auto folder = test_control_folder())
+        (void)start_test_control(*d.shell, join_path(*folder, "control.sock"));
 }
 
 Result<void> build(Desktop& d) {
@@ -108,7 +107,8 @@ Result<void> build(Desktop& d) {
     d.shell = make_window_shell(std::move(hooks));
     d.scheduler = make_scheduler();
     d.dialogs = make_dialogs(*d.shell);
-    d.opener = make_link_opener();
+    const auto test_folder = test_control_folder();
+    d.opener = test_folder ? make_link_log(join_path(*test_folder, "opened-links")) : make_link_opener();
     d.main_cursor = make_cursor_source();
     // The tray's menu and the shortcuts belong to the pet page.
     d.tray = make_system_tray(std::string(kPackageName),
@@ -120,6 +120,7 @@ Result<void> build(Desktop& d) {
     d.facilities = std::make_unique<PageFacilities>(
         FacilityDeps{*d.shell, *d.scheduler, *d.dialogs, *d.opener, *d.main_cursor, app_data_folder(),
                      [&d] { restart(d.mochi_path); }, *d.tray, *d.popups, *d.shortcuts, *d.autostart});
+    add_update_ops(*d.facilities, *d.shell, d.mochi_path);
     d.events = std::make_unique<PetEvents>(*d.shell);
     d.companions = std::make_unique<CompanionWindows>(*d.shell);
 
