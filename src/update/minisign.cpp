@@ -1,5 +1,7 @@
 #include "update/minisign.h"
 
+#include "core/file_io.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -63,8 +65,9 @@ Result<MinisignKey> parse_minisign_key(std::string_view text) {
 
 Result<std::array<std::uint8_t, 64>> hash_file(const std::string& path) {
     if (!sodium_ready()) return failure("the crypto library did not start");
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure(system_error_text(errno));
+    auto opened = open_for_reading(path, Links::Refuse);
+    if (!opened) return failure(std::move(opened.error()));
+    const int fd = *opened;
     crypto_generichash_state state;
     ::crypto_generichash_init(&state, nullptr, 0, 64);
     std::vector<unsigned char> buffer(1 << 16);

@@ -124,17 +124,6 @@ bool store_name_allowed(std::string_view name) {
 
 } // namespace
 
-bool link_allowed(std::string_view uri) {
-    for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"}) {
-        if (uri.size() <= scheme.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < scheme.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(uri[i])) == scheme[i];
-        if (same) return true;
-    }
-    return false;
-}
-
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     std::array<int, 256> value{};
     value.fill(-1);
@@ -314,45 +303,52 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
     sync("window.sprite_clear",
          [&shell](const std::string& label, auto&) { return void_result(shell.clear_sprite(label)); });
 
-    sync("store.get", [this](auto&, const Json& args) -> CommandResult {
+    // A delayed write that failed is reported to the next call on that store, after the call has
+    // done its work: the values stay in memory and go out with the next change.
+    auto after_failure = [](KeyValueStore& s, CommandResult result) -> CommandResult {
+        if (auto failed = s.take_failure(); !failed) return failure(failed.error());
+        return result;
+    };
+    sync("store.get", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         auto key = string_arg(args, "key");
         if (!s) return failure(s.error());
         if (!key) return failure(key.error());
         auto value = (*s)->get(*key);
-        return value ? *value : Json();
+        return after_failure(**s, value ? *value : Json());
     });
-    sync("store.set", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.set", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         auto key = string_arg(args, "key");
         if (!s) return failure(s.error());
         if (!key) return failure(key.error());
-        (*s)->set(*key, args.contains("value") ? args["value"] : Json());
-        return Json();
+        auto set = (*s)->set(*key, args.contains("value") ? args["value"] : Json());
+        if (!set) return failure(set.error());
+        return after_failure(**s, Json());
     });
-    sync("store.delete", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.delete", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         auto key = string_arg(args, "key");
         if (!s) return failure(s.error());
         if (!key) return failure(key.error());
-        return Json((*s)->remove(*key));
+        return after_failure(**s, Json((*s)->remove(*key)));
     });
-    sync("store.entries", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.entries", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         if (!s) return failure(s.error());
-        return (*s)->entries();
+        return after_failure(**s, (*s)->entries());
     });
-    sync("store.clear", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.clear", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         if (!s) return failure(s.error());
         (*s)->clear();
-        return Json();
+        return after_failure(**s, Json());
     });
-    sync("store.reload", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.reload", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         if (!s) return failure(s.error());
         (*s)->reload();
-        return Json();
+        return after_failure(**s, Json());
     });
     sync("store.save", [this](auto&, const Json& args) -> CommandResult {
         auto s = store(args);

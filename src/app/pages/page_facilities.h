@@ -4,6 +4,7 @@
 
 #include "app/commands/dispatcher.h"
 #include "app/pages/key_value_store.h"
+#include "app/pages/link_rules.h"
 #include "platform/autostart.h"
 #include "platform/cursor_source.h"
 #include "platform/dialogs.h"
@@ -37,9 +38,6 @@ struct FacilityDeps {
     GlobalShortcuts& shortcuts;
     Autostart& autostart;
 };
-
-// Only links a user would expect a browser or mail program to open.
-bool link_allowed(std::string_view uri);
 
 // Strict standard-alphabet Base64 (padding optional); any other character is a failure.
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text);

@@ -27,7 +27,7 @@ std::string read_line(int fd) {
 }
 
 void answer(WindowShell& shell, int client) {
-    Json request = Json::parse(read_line(client), nullptr, false);
+    Json request = parse_json(read_line(client)).value_or(Json());
     Json reply;
     if (!request.is_object() || !request.value("label", Json()).is_string() ||
         !request.value("body", Json()).is_string()) {
@@ -44,7 +44,7 @@ void answer(WindowShell& shell, int client) {
         if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             reply = Json{{"ok", false}, {"error", "timed out"}};
         } else if (auto result = future.get(); result) {
-            reply = Json{{"ok", true}, {"value", Json::parse(*result, nullptr, false)}};
+            reply = Json{{"ok", true}, {"value", parse_json(*result).value_or(Json())}};
         } else {
             reply = Json{{"ok", false}, {"error", result.error()}};
         }

@@ -66,6 +66,10 @@ class GtkWindowShell final : public WindowShell {
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
 };
 
+// A message dialog showing `message` cut to what a dialog can show, wrapped between any two
+// characters where a line has no space, so that no text makes it wider than the screen.
+GtkWidget* new_message_dialog(GtkMessageType type, GtkButtonsType buttons, std::string_view message);
+
 // The status `quit` asked for; the application returns it from its event loop.
 int requested_exit_status();
 
