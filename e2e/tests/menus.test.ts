@@ -183,7 +183,9 @@ describe('right-click menu', () => {
       const text = await session.x('xwininfo', '-root', '-children');
       const found =
         /"mochi-desktop": \("mochi-desktop" "Mochi-desktop"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/.exec(text);
-      return found ? found.slice(1).map(Number) : null;
+      // GTK maps the menu window before it has its size and place: wait for both.
+      const geometry = found ? found.slice(1).map(Number) : null;
+      return geometry && geometry[0] > 40 && geometry[1] > 40 ? geometry : null;
     }, 'the menu window');
     const [w, h, left, top] = menu;
     // Near the screen's edges the menu opens up and to the left: one corner sits at the pointer.
