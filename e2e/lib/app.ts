@@ -1,7 +1,7 @@
 // The real application, started as a user would (`mochi` with no arguments) in a temporary home,
 // with the end-to-end driver socket switched on.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -41,6 +41,15 @@ export function launchMochi(
     child.once('exit', (code, signal) => resolve({ code, signal })),
   );
   return { child, exited, stderr: () => stderr };
+}
+
+/** A `prepareHome` that stores these preferences, as if the user had chosen them before. */
+export function withPrefs(values: Record<string, unknown>): (home: string) => void {
+  return (home) => {
+    const folder = join(home, '.local/share/com.lanternmill.mochi');
+    mkdirSync(folder, { recursive: true, mode: 0o700 });
+    writeFileSync(join(folder, 'prefs.json'), JSON.stringify(values), { mode: 0o600 });
+  };
 }
 
 export class MochiApp {

@@ -7,7 +7,7 @@ import { copyFileSync, mkdtempSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { MochiApp } from '../lib/app';
+import { MochiApp, withPrefs } from '../lib/app';
 import { debug, dump } from '../lib/pet_debug';
 import { repoRoot, sleep, waitFor, XSession } from '../lib/session';
 import { menuId, menuLines, StatusNotifierWatcher } from '../lib/status_notifier';
@@ -75,7 +75,8 @@ beforeAll(async () => {
   session = await XSession.start({ compositor: true });
   session.env.XDG_RUNTIME_DIR = runtimeDir;
   watcher = await StatusNotifierWatcher.start(session);
-  app = await MochiApp.start(session);
+  // Welcomed already, so no first-run greeting covers the timer text in the bubble.
+  app = await MochiApp.start(session, withPrefs({ welcomed: true }));
   await watcher.item();
   await debug(app, 'pref', 'language=ko');
   await waitFor(async () => (await lines()).includes('[ ] 숨기기'), 'the Korean menu');
@@ -238,9 +239,13 @@ describe('global shortcuts', () => {
     await stateWhere((s) => s.prefs.shortcuts === true, 'shortcuts on');
     await sleep(300);
     expect((await state()).shortcutsOk).toBe(false);
-    // The one registered before the failing one still works.
-    await session.x('xdotool', 'key', 'ctrl+alt+p');
-    await stateWhere((s) => s.prefs.hidden === true, 'hidden by the shortcut');
+    // The one registered before the failing one still works (once its registration has gone
+    // through: press until it answers).
+    await waitFor(async () => {
+      await session.x('xdotool', 'key', 'ctrl+alt+p');
+      await sleep(700);
+      return (await state()).prefs.hidden === true;
+    }, 'hidden by the shortcut');
     await session.x('xdotool', 'key', 'ctrl+alt+p');
     await stateWhere((s) => s.prefs.hidden === false, 'back by the shortcut');
     f.release();

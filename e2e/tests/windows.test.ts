@@ -1,7 +1,7 @@
 // The play and settings windows opened from a page: one of each, raised and switched when open,
 // and tab names that cannot reach the address or the tab script uncleaned.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { MochiApp } from '../lib/app';
+import { MochiApp, withPrefs } from '../lib/app';
 import { waitFor, XSession } from '../lib/session';
 
 let session: XSession;
@@ -18,7 +18,8 @@ async function activeTitle(): Promise<string> {
 
 beforeAll(async () => {
   session = await XSession.start({ size: '1600x1000' });
-  app = await MochiApp.start(session);
+  // The windows' titles follow the language; the ones below are the Korean ones.
+  app = await MochiApp.start(session, withPrefs({ language: 'ko' }));
 });
 
 afterAll(async () => {
