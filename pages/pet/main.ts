@@ -5,6 +5,7 @@ import { bindTextsToDocument } from '../shared/dom/apply_texts';
 import { Dialog, HostApi, inHost, onHostEvent, PetWindow, Store } from '../shared/host';
 import { PetController } from './controller';
 import { listenToMessages } from './messages';
+import { createSaveWarning, SAVE_CHECK_MS } from './save_warning';
 
 function openStore(file: string) {
   const store = new Store(file);
@@ -16,7 +17,12 @@ function openStore(file: string) {
 
 async function startPetPage(): Promise<void> {
   bindTextsToDocument();
-  const prefs = new PrefStore(inHost ? { openStore } : { localStorage: window.localStorage });
+  const saves = createSaveWarning();
+  const prefs = new PrefStore(
+    inHost
+      ? { openStore, onWriteFailure: saves.failed, onWriteRecovered: saves.saved }
+      : { localStorage: window.localStorage },
+  );
   const pet = new PetController(prefs, {
     idleSeconds: () => HostApi.idleSeconds(),
     screenOff: () => HostApi.screenOff(),
@@ -48,7 +54,9 @@ async function startPetPage(): Promise<void> {
     onHostEvent('agent', (payload) => pet.onAgent(payload)),
     onHostEvent('reopen', () => pet.onReopen()),
     onHostEvent('mochi:monitors', () => void pet.monitorsChanged()),
+    saves.listen(),
   ]);
+  if (inHost) setInterval(() => void prefs.checkSaved(), SAVE_CHECK_MS);
   await pet.start();
 }
 

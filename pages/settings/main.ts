@@ -57,6 +57,8 @@ const all = <T extends HTMLElement = HTMLElement>(selector: string, root: Parent
 let prefs: Prefs = structuredClone(prefDefaults) as Prefs;
 let update: UpdateState = { status: 'idle', next: null };
 let shortcutsOk = true;
+/** Why the pet window could not save the preferences; null while saves work. */
+let saveFailure: string | null = null;
 let platform = 'macos';
 let version = BUILT_IN_VERSION;
 let portraitColor = '';
@@ -253,6 +255,7 @@ function refreshControls(): void {
   $<HTMLSelectElement>('language').value = prefs.language;
   renderStats();
   renderShortcutNote();
+  renderSaveWarning();
 }
 
 function renderShortcutNote(): void {
@@ -266,6 +269,18 @@ function renderShortcutNote(): void {
   }
   const prefix = platform === 'macos' ? '⌥⌘' : 'Ctrl+Alt+';
   note.textContent = `${prefix}P ${s.shortcutHide} · ${prefix}F ${s.shortcutFocus}`;
+}
+
+// The alert stays in the page and is filled or emptied, so that screen readers announce it.
+function renderSaveWarning(): void {
+  const line = $('save-warning');
+  if (saveFailure === null) {
+    line.replaceChildren();
+    return;
+  }
+  const title = document.createElement('strong');
+  title.textContent = uiText.s.saveFailed;
+  line.replaceChildren(title, ` · ${saveFailure}`);
 }
 
 function renderUpdate(): void {
@@ -460,6 +475,10 @@ async function start(): Promise<void> {
     onHostEvent<boolean>('shortcuts-ok', (ok) => {
       shortcutsOk = ok !== false;
       renderShortcutNote();
+    }),
+    onHostEvent<unknown>('prefs-failed', (failure) => {
+      saveFailure = typeof failure === 'string' && failure !== '' ? failure : null;
+      renderSaveWarning();
     }),
     onHostEvent<UpdateState>('update-state', (state) => {
       update = { status: String(state?.status ?? 'idle'), next: state?.next ?? null };

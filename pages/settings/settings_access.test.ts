@@ -76,6 +76,7 @@ describe('audit and pictures', { timeout: 90_000 }, () => {
     });
     await emit(page, 'prefs', { language, stats: sampleStats(), weatherCity: 'seoul' });
     await emit(page, 'update-state', { status: 'available', next: '0.9.0' });
+    await emit(page, 'prefs-failed', 'prefs.json 을 저장하지 못했다: Not a directory');
     const findings: Record<string, Finding[]> = {};
     for (const pane of panes) {
       await page.click(`#tab-${pane}`);

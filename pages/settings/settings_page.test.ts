@@ -305,6 +305,29 @@ describe('snapshots from the pet window', { timeout: 30_000 }, () => {
   });
 });
 
+describe('save warning', { timeout: 30_000 }, () => {
+  const reason = 'prefs.json 을 저장하지 못했다: Not a directory';
+
+  it('shows a failed save as an alert in the warning colour, in the page language, until it is cleared', async () => {
+    const page = await inHost();
+    const line = page.locator('#save-warning');
+    expect(await line.isVisible()).toBe(false);
+    await emit(page, 'prefs-failed', reason);
+    expect(await page.getByRole('alert').innerText()).toBe(`설정을 저장하지 못했어요 · ${reason}`);
+    expect(await line.evaluate((e) => getComputedStyle(e).color)).toBe('rgb(177, 75, 50)');
+    await page.click('#tab-general');
+    expect(await line.isVisible()).toBe(true);
+    await emit(page, 'prefs', { language: 'en' });
+    expect(await line.innerText()).toBe(`Couldn't save your settings · ${reason}`);
+    for (const cleared of [null, '', 42]) {
+      await emit(page, 'prefs-failed', reason);
+      await emit(page, 'prefs-failed', cleared);
+      expect(await line.isVisible()).toBe(false);
+      expect(await line.innerText()).toBe('');
+    }
+  });
+});
+
 describe('update area', { timeout: 30_000 }, () => {
   let page: Page;
   beforeAll(async () => {

@@ -208,16 +208,134 @@ describe('set', () => {
     expect(again.prefs.values.wander).toBe(true);
   });
 
-  it('ignores failed writes and keeps the value in memory', async () => {
-    const { prefs, store } = await loadInside({});
+  it('keeps the value in memory when a write fails, and reports it inside the application', async () => {
+    const store = new FakeStore();
+    const reported: string[] = [];
+    const prefs = new PrefStore({ openStore: async () => store, onWriteFailure: (m) => reported.push(m) });
+    await prefs.load();
     store.failWrites = true;
     prefs.set('sound', false);
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(prefs.values.sound).toBe(false);
+    expect(reported).toEqual(['disk full']);
+    expect(prefs.writeFailure).toBe('disk full');
 
     const outside = await loadOutside(null);
     outside.local.failWrites = true;
     expect(() => outside.prefs.set('sound', false)).not.toThrow();
     expect(outside.prefs.values.sound).toBe(false);
+  });
+});
+
+const SAVE_FAILED = 'prefs.json 을 저장하지 못했다: Not a directory';
+
+/**
+ * The host's store as it behaves: a change is saved later (`save`), and a save that failed is told
+ * once, to the next call, after that call has done its work.
+ */
+class DelayedSaveStore implements KeyValueStore {
+  broken = false;
+  private waiting = false;
+  private failure: string | null = null;
+
+  constructor(private readonly events: string[]) {}
+
+  async get(): Promise<unknown> {
+    this.events.push('asked');
+    return this.report();
+  }
+
+  async set(): Promise<void> {
+    this.waiting = true;
+    return this.report();
+  }
+
+  save(): void {
+    if (this.waiting && this.broken) this.failure = SAVE_FAILED;
+    this.waiting = false;
+  }
+
+  private async report(): Promise<undefined> {
+    const failure = this.failure;
+    this.failure = null;
+    if (failure !== null) throw failure;
+    return undefined;
+  }
+}
+
+type Step = 'break' | 'mend' | 'set' | 'save' | 'check' | 'check while setting';
+
+describe('failed saves', () => {
+  // Steps in time order; `check` stands for one beat of the pet page's steady checking, which is
+  // slower than the host's delayed save.
+  const cases: { name: string; steps: Step[]; events: string[] }[] = [
+    {
+      name: 'reaches the next write and clears once a quiet check finds a later save done',
+      steps: ['break', 'set', 'save', 'set', 'mend', 'save', 'check', 'check'],
+      events: ['failed', 'asked', 'saved'],
+    },
+    {
+      name: 'is found by the check when no write follows, and asked about once',
+      steps: ['break', 'set', 'save', 'check', 'check', 'check', 'check'],
+      events: ['asked', 'failed'],
+    },
+    {
+      name: 'stays while the saves keep failing',
+      steps: ['break', 'set', 'save', 'set', 'save', 'check', 'check', 'set', 'save', 'check', 'check'],
+      events: ['failed', 'asked', 'failed', 'asked', 'failed'],
+    },
+    {
+      name: 'is not cleared by a check that a write overtook',
+      steps: [
+        'break',
+        'set',
+        'save',
+        'set',
+        'mend',
+        'check',
+        'check while setting',
+        'save',
+        'check',
+        'check',
+      ],
+      events: ['failed', 'asked', 'asked', 'saved'],
+    },
+    {
+      name: 'is never asked about when nothing was written',
+      steps: ['check', 'check', 'check'],
+      events: [],
+    },
+    {
+      name: 'is asked about only after a quiet beat, and a good save reports nothing',
+      steps: ['set', 'check', 'set', 'check', 'save', 'check', 'check'],
+      events: ['asked'],
+    },
+  ];
+
+  it.each(cases)('$name', async ({ steps, events }) => {
+    const seen: string[] = [];
+    const store = new DelayedSaveStore(seen);
+    const prefs = new PrefStore({
+      openStore: async () => store,
+      onWriteFailure: (message) => seen.push(message === SAVE_FAILED ? 'failed' : message),
+      onWriteRecovered: () => seen.push('saved'),
+    });
+    await prefs.load();
+    seen.length = 0;
+    for (const step of steps) {
+      if (step === 'break') store.broken = true;
+      else if (step === 'mend') store.broken = false;
+      else if (step === 'set') prefs.set('sound', !prefs.values.sound);
+      else if (step === 'save') store.save();
+      else if (step === 'check') await prefs.checkSaved();
+      else {
+        const checking = prefs.checkSaved();
+        prefs.set('sound', !prefs.values.sound);
+        await checking;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    expect(seen).toEqual(events);
+    expect(prefs.writeFailure).toBe(events.at(-1) === 'failed' ? SAVE_FAILED : null);
   });
 });

@@ -92,6 +92,10 @@ export interface PrefStoreOptions {
   openStore?: ((file: string) => Promise<KeyValueStore>) | null;
   /** Outside the application: where the preferences are kept instead. */
   localStorage?: TextStorage | null;
+  /** The host refused a write or reported a save that failed; called with its failure text. */
+  onWriteFailure?: ((message: string) => void) | null;
+  /** After a reported failure, `checkSaved` found the changes saved again. */
+  onWriteRecovered?: (() => void) | null;
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {
@@ -103,12 +107,25 @@ export class PrefStore {
   /** The host's store once `load` opened it inside the application; null otherwise. */
   store: KeyValueStore | null = null;
 
+  /** The failure text of the last write that failed, until `checkSaved` finds a later one saved. */
+  writeFailure: string | null = null;
+
   private readonly openStore: ((file: string) => Promise<KeyValueStore>) | null;
   private readonly local: TextStorage | null;
+  private readonly onWriteFailure: (message: string) => void;
+  private readonly onWriteRecovered: () => void;
+  // Writes to the host's store so far; those up to `checked` are known saved or reported, and
+  // `quiet` is the count the previous `checkSaved` saw.
+  private writes = 0;
+  private checked = 0;
+  private quiet = 0;
+  private checking = false;
 
   constructor(options: PrefStoreOptions = {}) {
     this.openStore = options.openStore ?? null;
     this.local = options.localStorage ?? null;
+    this.onWriteFailure = options.onWriteFailure ?? (() => {});
+    this.onWriteRecovered = options.onWriteRecovered ?? (() => {});
   }
 
   /** Fills `values` from what is stored. Never fails: whatever cannot be read keeps its default. */
@@ -121,14 +138,19 @@ export class PrefStore {
     if (!isShapeKey(this.values.shape)) this.values.shape = prefDefaults.shape;
   }
 
-  /** Sets a preference and stores it; the write is not awaited and a failed write is not reported. */
+  /**
+   * Sets a preference and stores it. The write is not awaited: the value holds in memory either
+   * way, and a refusal of the host's store reaches `onWriteFailure`.
+   */
   set<K extends keyof Prefs>(key: K, value: Prefs[K]): void {
     this.values[key] = value;
     if (this.openStore !== null) {
+      if (this.store === null) return;
+      this.writes += 1;
       try {
-        this.store?.set(key, value).catch(() => {});
-      } catch {
-        // A store that fails at once is as good as one that fails later.
+        this.store.set(key, value).catch((error: unknown) => this.failed(error));
+      } catch (error) {
+        this.failed(error);
       }
       return;
     }
@@ -137,6 +159,45 @@ export class PrefStore {
     } catch {
       // Local storage may be full or switched off; the values in memory still hold.
     }
+  }
+
+  /**
+   * Learns whether the writes so far were saved. The host saves a while after the last change and
+   * tells a failed save only to the next store call, so the pet page calls this at a steady pace
+   * longer than that delay: it asks the host only once the writes have been quiet for a whole
+   * interval, and only when there is something new to learn.
+   */
+  async checkSaved(): Promise<void> {
+    if (this.store === null || this.checking || this.writes === this.checked) return;
+    if (this.writes !== this.quiet) {
+      this.quiet = this.writes;
+      return;
+    }
+    const asked = this.writes;
+    this.checking = true;
+    try {
+      await this.store.get('shape');
+    } catch (error) {
+      // The host keeps no failed save beyond this report: nothing more to learn until a change.
+      this.checked = asked;
+      this.failed(error);
+      return;
+    } finally {
+      this.checking = false;
+    }
+    // A write made meanwhile may still be waiting in the host: the next quiet interval tells.
+    if (this.writes !== asked) return;
+    this.checked = asked;
+    if (this.writeFailure === null) return;
+    this.writeFailure = null;
+    this.onWriteRecovered();
+  }
+
+  private failed(error: unknown): void {
+    const message =
+      typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
+    this.writeFailure = message;
+    this.onWriteFailure(message);
   }
 
   private async loadFromStore(open: (file: string) => Promise<KeyValueStore>): Promise<void> {

@@ -181,6 +181,7 @@ export const en: UiText = {
     shortcutHide: 'show · hide',
     shortcutFocus: 'focus 25 min',
     shortcutsTaken: 'Another app is using it',
+    saveFailed: "Couldn't save your settings",
     wander: 'Wander on its own',
     wanderNote: 'walks along the bottom and climbs a rope now and then',
     perch: 'Sit on windows',

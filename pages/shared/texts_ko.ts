@@ -185,6 +185,7 @@ export const ko = {
     shortcutHide: '숨기기·보이기',
     shortcutFocus: '25분 집중',
     shortcutsTaken: '다른 앱이 쓰고 있어요',
+    saveFailed: '설정을 저장하지 못했어요',
     wander: '혼자 돌아다니기',
     wanderNote: '가끔 화면 아래를 걷고 줄을 타요',
     perch: '창에 올라타기',
