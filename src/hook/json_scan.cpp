@@ -1,9 +1,7 @@
 #include "hook/json_scan.h"
 
 #include "core/json_text.h"
-
-#include <cstdint>
-#include <cstring>
+#include "hook/byte_scan.h"
 
 namespace mochi {
 namespace {
@@ -90,24 +88,7 @@ class Scanner {
         return any;
     }
 
-    // Skips bytes that need no attention inside a string, eight at a time where it can.
-    void skip_plain() {
-        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-        while (m_end - m_p >= 8) {
-            std::uint64_t v;
-            std::memcpy(&v, m_p, 8);
-            std::uint64_t quote = v ^ (ones * '"'), slash = v ^ (ones * '\\');
-            std::uint64_t hit =
-                ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((v - ones * 0x20) & ~v);
-            if (hit & highs) break;
-            m_p += 8;
-        }
-        while (m_p < m_end) {
-            unsigned char c = static_cast<unsigned char>(*m_p);
-            if (c == '"' || c == '\\' || c < 0x20) return;
-            ++m_p;
-        }
-    }
+    void skip_plain() { m_p = mochi::skip_plain(m_p, m_end); }
 
     bool hex4(unsigned& value) {
         value = 0;
