@@ -83,10 +83,11 @@ class Utf8Sse2 {
             m_prev = v3;
             return;
         }
-        check(v0);
-        check(v1);
-        check(v2);
-        check(v3);
+        // Text with a few non-ASCII characters (most transcripts) has whole ASCII vectors in between.
+        step(v0);
+        step(v1);
+        step(v2);
+        step(v3);
     }
     bool ok() const { return is_zero(m_error); }
     bool complete() const { return ok() && is_zero(open_at_end(m_prev)); }
@@ -106,6 +107,12 @@ class Utf8Sse2 {
             _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
                           static_cast<char>(0xDF), static_cast<char>(0xBF));
         return _mm_subs_epu8(last, limits);
+    }
+
+    void step(__m128i x) {
+        if (_mm_movemask_epi8(x) != 0) return check(x);
+        m_error = _mm_or_si128(m_error, open_at_end(m_prev));
+        m_prev = x;
     }
 
     void check(__m128i x) {

@@ -28,9 +28,11 @@ constexpr std::uint64_t zero_bytes(std::uint64_t v) {
 }
 } // namespace detail
 
-// The first byte in [p, end) that ends a run of ordinary string bytes, or `end`.
-inline const char* skip_plain_words(const char* p, const char* end) {
+// The first byte in [p, end) that ends a run of ordinary string bytes, or `end`. Sets `high` when
+// the run holds a byte above 0x7F, which the caller then checks as UTF-8.
+inline const char* skip_plain_words(const char* p, const char* end, bool& high) {
     using namespace detail;
+    std::uint64_t seen = 0;
     while (end - p >= 8) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
@@ -38,10 +40,12 @@ inline const char* skip_plain_words(const char* p, const char* end) {
         std::uint64_t hit =
             zero_bytes(v ^ (kOnes * '"')) | zero_bytes(v ^ (kOnes * '\\')) | zero_bytes(v & (kOnes * 0xE0));
         if (hit) break;
+        seen |= v;
         p += 8;
     }
     while (p < end && !ends_plain_run(static_cast<unsigned char>(*p)))
-        ++p;
+        seen |= static_cast<unsigned char>(*p++);
+    if (seen & kHighs) high = true;
     return p;
 }
 
@@ -61,28 +65,45 @@ inline std::uint64_t title_tail_ends_words(const unsigned char* p) {
 }
 
 #if defined(__SSE2__)
-inline const char* skip_plain_sse2(const char* p, const char* end) {
-    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+inline const char* skip_plain_sse2(const char* p, const char* end, bool& high) {
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' '),
                   top3 = _mm_set1_epi8(static_cast<char>(0xE0)), zero = _mm_setzero_si128();
-    auto stops = [&](const char* at) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-                            _mm_cmpeq_epi8(_mm_and_si128(x, top3), zero));
+    auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    auto quote_or_backslash = [&](__m128i x) {
+        return _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash));
+    };
+    // Compared as signed bytes, "below a space" takes in the bytes above 0x7F too: one test for
+    // "nothing to look at" in the common case.
+    auto stop_or_high = [&](__m128i x) {
+        return _mm_or_si128(quote_or_backslash(x), _mm_cmpgt_epi8(space, x));
+    };
+    auto stop = [&](__m128i x) {
+        return _mm_or_si128(quote_or_backslash(x), _mm_cmpeq_epi8(_mm_and_si128(x, top3), zero));
     };
     while (end - p >= 64) {
-        __m128i any =
-            _mm_or_si128(_mm_or_si128(stops(p), stops(p + 16)), _mm_or_si128(stops(p + 32), stops(p + 48)));
-        if (_mm_movemask_epi8(any) != 0) break;
+        __m128i x0 = load(p), x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+        __m128i any = _mm_or_si128(_mm_or_si128(stop_or_high(x0), stop_or_high(x1)),
+                                   _mm_or_si128(stop_or_high(x2), stop_or_high(x3)));
+        if (_mm_movemask_epi8(any) != 0) {
+            any = _mm_or_si128(_mm_or_si128(stop(x0), stop(x1)), _mm_or_si128(stop(x2), stop(x3)));
+            if (_mm_movemask_epi8(any) != 0) break;
+            high = true;
+        }
         p += 64;
     }
     while (end - p >= 16) {
-        int mask = _mm_movemask_epi8(stops(p));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        __m128i x = load(p);
+        unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop(x)));
+        unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(x));
+        if (stops != 0) {
+            unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
+            if (highs & ((1u << at) - 1)) high = true;
+            return p + at;
+        }
+        if (highs) high = true;
         p += 16;
     }
-    while (p < end && !ends_plain_run(static_cast<unsigned char>(*p)))
-        ++p;
-    return p;
+    return skip_plain_words(p, end, high);
 }
 
 inline std::uint64_t title_tail_ends_sse2(const unsigned char* p) {
@@ -100,12 +121,12 @@ inline std::uint64_t title_tail_ends_sse2(const unsigned char* p) {
     return bits(h0) | bits(h1) << 16 | bits(h2) << 32 | bits(h3) << 48;
 }
 
-inline const char* skip_plain(const char* p, const char* end) {
-    return skip_plain_sse2(p, end);
+inline const char* skip_plain(const char* p, const char* end, bool& high) {
+    return skip_plain_sse2(p, end, high);
 }
 #else
-inline const char* skip_plain(const char* p, const char* end) {
-    return skip_plain_words(p, end);
+inline const char* skip_plain(const char* p, const char* end, bool& high) {
+    return skip_plain_words(p, end, high);
 }
 #endif
 

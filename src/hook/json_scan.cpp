@@ -1,6 +1,7 @@
 #include "hook/json_scan.h"
 
 #include "core/json_text.h"
+#include "core/utf8.h"
 #include "hook/byte_scan.h"
 
 namespace mochi {
@@ -35,17 +36,29 @@ class Scanner {
         return false;
     }
 
-    // A string token; decodes it into `out` when `out` is given. The opening quote is next.
+    // A string token; decodes it into `out` when `out` is given. The opening quote is next. Runs
+    // of bytes above 0x7F are checked as UTF-8 on the way: each run starts and ends at an ASCII byte,
+    // so it must hold whole characters, though it may span two windows.
     bool string(std::string* out) {
         if (!eat('"')) return false;
+        bool checking = false;
         for (;;) {
             const char* run = m_p;
-            skip_plain();
-            if (out) out->append(run, static_cast<std::size_t>(m_p - run));
+            bool high = false;
+            m_p = skip_plain(m_p, m_end, high);
+            std::string_view piece(run, static_cast<std::size_t>(m_p - run));
+            if (out) out->append(piece);
+            if (high || checking) {
+                if (!checking) m_utf8 = Utf8Stream{};
+                checking = true;
+                if (!m_utf8.feed(piece)) return false;
+            }
             if (m_p == m_end) {
                 if (!more()) return false;
                 continue; // the window ended inside plain text
             }
+            if (checking && !m_utf8.finish()) return false;
+            checking = false;
             unsigned char c = static_cast<unsigned char>(*m_p);
             if (c == '"') {
                 ++m_p;
@@ -87,8 +100,6 @@ class Scanner {
         }
         return any;
     }
-
-    void skip_plain() { m_p = mochi::skip_plain(m_p, m_end); }
 
     bool hex4(unsigned& value) {
         value = 0;
@@ -163,6 +174,7 @@ class Scanner {
     const char* m_p;
     const char* m_end;
     const JsonRefill* m_refill;
+    Utf8Stream m_utf8;
 };
 
 // Any value, nested to any depth without recursion: `open` holds the containers still open.

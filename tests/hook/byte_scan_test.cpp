@@ -5,7 +5,7 @@
 
 namespace {
 
-using SkipPlain = const char* (*)(const char*, const char*);
+using SkipPlain = const char* (*)(const char*, const char*, bool&);
 
 struct Path {
     const char* name;
@@ -17,28 +17,42 @@ const Path kPaths[] = {
     {"wide", mochi::skip_plain, mochi::WideBytes::title_tail_ends},
 };
 
-// Ordinary string bytes, multi-byte characters and DEL included, around one byte that ends the run,
-// at every offset of a few blocks; the run must stop exactly there.
+bool any_high(std::string_view bytes) {
+    for (unsigned char c : bytes)
+        if (c > 0x7F) return true;
+    return false;
+}
+
+// Ordinary string bytes (ASCII with DEL, or with multi-byte characters) around one byte that ends
+// the run, at every offset of a few blocks: the run must stop exactly there, and report bytes above
+// 0x7F exactly when it passed one.
 TEST(ByteScan, PlainRunStopsAtTheFirstSpecialByte) {
-    const std::string filler = "a \x7F\xEB\xAA\xA8/\xFF";
-    std::string plain;
-    while (plain.size() < 150)
-        plain += filler;
-    for (const auto& path : kPaths) {
-        EXPECT_EQ(path.skip(plain.data(), plain.data() + plain.size()), plain.data() + plain.size())
-            << path.name;
-        for (char stop : {'"', '\\', '\0', '\n', '\x1F'})
-            for (std::size_t at = 0; at < plain.size(); ++at) {
-                std::string text = plain;
-                text[at] = stop;
-                text[plain.size() - 1] = '"'; // a later stop must not win
-                const char* end = text.data() + text.size();
-                EXPECT_EQ(path.skip(text.data(), end) - text.data(), static_cast<long>(at))
-                    << path.name << " stop " << int(stop) << " at " << at;
-                // A window that ends before the stop runs to its end.
-                EXPECT_EQ(path.skip(text.data(), text.data() + at), text.data() + at)
-                    << path.name << " " << at;
-            }
+    for (std::string filler : {"a \x7F/b~", "a \x7F\xEB\xAA\xA8/\xFF"}) {
+        std::string plain;
+        while (plain.size() < 150)
+            plain += filler;
+        for (const auto& path : kPaths) {
+            bool high = false;
+            EXPECT_EQ(path.skip(plain.data(), plain.data() + plain.size(), high),
+                      plain.data() + plain.size());
+            EXPECT_EQ(high, any_high(plain)) << path.name;
+            for (char stop : {'"', '\\', '\0', '\n', '\x1F'})
+                for (std::size_t at = 0; at < plain.size(); ++at) {
+                    std::string text = plain;
+                    text[at] = stop;
+                    text[plain.size() - 1] = '"'; // a later stop must not win
+                    const std::string where = std::string(path.name) + " stop " + std::to_string(int(stop)) +
+                                              " at " + std::to_string(at);
+                    high = false;
+                    EXPECT_EQ(path.skip(text.data(), text.data() + text.size(), high) - text.data(),
+                              static_cast<long>(at))
+                        << where;
+                    EXPECT_EQ(high, any_high(text.substr(0, at))) << where;
+                    // A window that ends before the stop runs to its end.
+                    high = false;
+                    EXPECT_EQ(path.skip(text.data(), text.data() + at, high), text.data() + at) << where;
+                }
+        }
     }
 }
 
