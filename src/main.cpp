@@ -5,9 +5,9 @@
 #include "hook/process_start.h"
 #include "hook/relay.h"
 #include "hook/role.h"
+#include "platform/executable.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,16 +17,9 @@
 
 namespace {
 
-std::string own_executable_path(const char* fallback) {
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return fallback ? fallback : "";
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
-
 [[noreturn]] void start_desktop(const char* argv0) {
     // The desktop executable gets our path: hook commands, the hook refresh and a restart name `mochi`.
-    std::string self = own_executable_path(argv0);
+    std::string self = mochi::running_executable_path().value_or(argv0 ? argv0 : "");
     std::string desktop = self.substr(0, self.rfind('/') + 1) + "mochi-desktop";
     char* args[] = {desktop.data(), self.data(), nullptr};
     ::execv(desktop.c_str(), args);

@@ -1,44 +1,55 @@
-// Placeholder pet page until the pet window controller lands: places the panel at the bottom
-// right of the work area, shows it, and hands the resting pet to the host's sprite layer (or draws
-// it into a canvas when opened in a browser).
-import { inHost, onHostEvent, PetWindow } from '../shared/host';
-import { renderFrame } from '../shared/frame';
-import { makePose } from '../shared/pet_pose';
+// The pet page: builds the controller, subscribes it to the host's events and starts it.
+import './pet.css';
+import { PrefStore } from '../shared';
+import { bindTextsToDocument } from '../shared/dom/apply_texts';
+import { Dialog, HostApi, inHost, onHostEvent, PetWindow, Store } from '../shared/host';
+import { PetController } from './controller';
+import { listenToMessages } from './messages';
 
-const frameWidth = 48;
-const frameHeight = 44;
-const windowWidth = 300;
-const windowHeight = 160;
-
-// The pet at rest, drawn by the figure model.
-function restingFrame(): Uint8ClampedArray<ArrayBuffer> {
-  return new Uint8ClampedArray(renderFrame(makePose()).data);
+function openStore(file: string) {
+  const store = new Store(file);
+  return Promise.resolve({
+    get: (key: string) => store.get(key),
+    set: (key: string, value: unknown) => store.set(key, value as never),
+  });
 }
 
-async function start(): Promise<void> {
-  document.documentElement.style.background = 'transparent';
-  document.body.style.cssText = 'margin:0;background:transparent;overflow:hidden;user-select:none';
-  const frame = restingFrame();
-  const scale = 2;
-  const x = (windowWidth - frameWidth * scale) / 2;
-  const y = windowHeight - frameHeight * scale;
-  if (!inHost) {
-    const canvas = document.createElement('canvas');
-    canvas.width = frameWidth;
-    canvas.height = frameHeight;
-    canvas.style.cssText = `position:absolute;left:${x}px;top:${y}px;width:${frameWidth * scale}px;image-rendering:pixelated`;
-    canvas.getContext('2d')?.putImageData(new ImageData(frame, frameWidth, frameHeight), 0, 0);
-    document.body.append(canvas);
-    return;
+async function startPetPage(): Promise<void> {
+  bindTextsToDocument();
+  const prefs = new PrefStore(inHost ? { openStore } : { localStorage: window.localStorage });
+  const pet = new PetController(prefs, {
+    idleSeconds: () => HostApi.idleSeconds(),
+    screenOff: () => HostApi.screenOff(),
+    fullscreenActive: () => HostApi.fullscreenActive(),
+    keyPermission: () => HostApi.keyPermission(),
+    startKeys: () => HostApi.startKeys(),
+    requestKeyPermission: () => HostApi.requestKeyPermission(),
+    confirm: (body, title, okLabel, cancelLabel) =>
+      inHost ? Dialog.confirm(body, { title, okLabel, cancelLabel }) : Promise.resolve(window.confirm(body)),
+    primaryScale: () => PetWindow.primaryScale(),
+  });
+
+  document.addEventListener('contextmenu', (event) => event.preventDefault());
+  const { canvas, bubble } = pet.view;
+  canvas.addEventListener('pointerdown', (e) => pet.onPointerDown(e, false));
+  bubble.addEventListener('pointerdown', (e) => pet.onPointerDown(e, true));
+  for (const target of [canvas, bubble] as HTMLElement[]) {
+    target.addEventListener('pointermove', (e) => pet.onPointerMove(e));
+    target.addEventListener('pointerup', (e) => pet.onPointerUp(e));
   }
-  const [, area] = await Promise.all([
-    onHostEvent('reopen', () => void PetWindow.show()),
-    PetWindow.workArea(),
-    PetWindow.setSize(windowWidth, windowHeight),
-    PetWindow.drawSprite(frame, frameWidth, frameHeight, x, y, scale),
+  canvas.addEventListener('contextmenu', () => {
+    if (inHost) pet.menus.openPetMenu();
+  });
+
+  await Promise.all([
+    listenToMessages(pet),
+    onHostEvent('cursor', (payload) => pet.onCursor(payload)),
+    onHostEvent('key', () => pet.onKey()),
+    onHostEvent('agent', (payload) => pet.onAgent(payload)),
+    onHostEvent('reopen', () => pet.onReopen()),
+    onHostEvent('mochi:monitors', () => void pet.monitorsChanged()),
   ]);
-  await PetWindow.setPosition(area.x + area.w - windowWidth, area.y + area.h - windowHeight);
-  await PetWindow.show();
+  await pet.start();
 }
 
-void start();
+void startPetPage();

@@ -91,25 +91,11 @@ Result<void> write_document(const AgentSpec& spec, const JsonValue& document, Fi
     std::string text = render_document(document);
     if (final_newline == FinalNewline::Yes) text.push_back('\n');
 
-    // The temporary name is fixed, so a link planted there must not redirect the write: remove
-    // any leftover and create the file afresh, refusing to follow a link. An existing target's
-    // contents may be private, so its copy starts readable by the owner only.
-    const std::string temp = temp_path_for(target);
-    ::unlink(temp.c_str());
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, existed ? 0600 : 0666);
-    if (fd < 0) return failure(system_error_text(errno));
-    auto written = write_all(fd, text);
-    if (written && existed) (void)::fchmod(fd, info.st_mode & 07777);
-    if (written && ::fsync(fd) != 0) written = failure(system_error_text(errno));
-    if (::close(fd) != 0 && written) written = failure(system_error_text(errno));
-    if (!written) {
-        // A partial temporary file is worth nothing and may fill a full disk further.
-        ::unlink(temp.c_str());
-        return written;
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) return failure(system_error_text(errno));
-    return {};
+    // An existing target's contents may be private, so its copy is created readable by the owner
+    // only and given the target's mode at the end.
+    return write_file_whole(target, text,
+                            existed ? std::optional<unsigned>(info.st_mode & 07777) : std::nullopt,
+                            temp_path_for(target));
 }
 
 } // namespace mochi

@@ -1,17 +1,8 @@
 #include "agents/executable_path.h"
 
-#include <climits>
 #include <cstdint>
-#include <unistd.h>
 
 namespace mochi {
-
-std::string running_executable_path() {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {};
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
 
 std::string path_text(std::string_view path) {
     // Replaces each maximal invalid subpart by one U+FFFD, as Unicode recommends.

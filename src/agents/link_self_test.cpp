@@ -6,12 +6,12 @@
 #include "agents/installer.h"
 #include "core/app_paths.h"
 #include "core/file_io.h"
+#include "platform/executable.h"
 
 #include "json/json_document.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -51,22 +51,6 @@ int fail(std::string_view message) {
     const std::string line = "실패: " + std::string(message) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     return 1;
-}
-
-Result<void> write_whole_file(const std::string& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return failure(system_error_text(errno));
-    Result<void> result;
-    while (!text.empty() && result) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            result = failure(system_error_text(errno));
-        else
-            text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0 && result) result = failure(system_error_text(errno));
-    return result;
 }
 
 std::size_t count_occurrences(std::string_view text, std::string_view needle) {
@@ -148,9 +132,10 @@ int run_link_self_test(std::string_view folder_text) {
     for (const char* sub : {".claude", ".codex"})
         if (auto made = make_shared_folders(join_path(folder, sub)); !made) return fail(made.error());
     const std::string claude_file = join_path(folder, ".claude/settings.json");
-    if (auto written = write_whole_file(claude_file, sample); !written) return fail(written.error());
+    if (auto written = write_file_whole(claude_file, sample, std::nullopt); !written)
+        return fail(written.error());
 
-    const std::string executable = running_executable_path();
+    const std::string executable = running_executable_path().value_or("");
     for (const AgentSpec& spec : agent_specs()) {
         for (int round = 0; round < 2; ++round)
             if (auto linked = link_agent(spec, executable); !linked) return fail(linked.error());

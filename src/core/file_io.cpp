@@ -1,5 +1,6 @@
 #include "core/file_io.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,6 +36,45 @@ Result<std::string> read_file(const std::string& path) {
     }
     ::close(fd);
     return out;
+}
+
+namespace {
+
+Result<void> write_all(int fd, std::string_view data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failure(system_error_text(errno));
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// Distinct per call, so two threads writing the same file never share a temporary name.
+std::string default_temporary(const std::string& path) {
+    static std::atomic<unsigned long> counter{0};
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+} // namespace
+
+Result<void> write_file_whole(const std::string& path, std::string_view data, std::optional<unsigned> mode,
+                              const std::string& temporary) {
+    const std::string temp = temporary.empty() ? default_temporary(path) : temporary;
+    ::unlink(temp.c_str()); // a leftover of a crashed run, or something planted there
+    // O_NONBLOCK: should anything but a fresh regular file ever be opened, no open may hang.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          mode ? 0600 : 0666);
+    if (fd < 0) return failure(system_error_text(errno));
+    auto written = write_all(fd, data);
+    if (written && mode && ::fchmod(fd, *mode) != 0) written = failure(system_error_text(errno));
+    if (written && ::fsync(fd) != 0) written = failure(system_error_text(errno));
+    if (::close(fd) != 0 && written) written = failure(system_error_text(errno));
+    if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = failure(system_error_text(errno));
+    // A partial temporary file is worth nothing and may fill a full disk further.
+    if (!written) ::unlink(temp.c_str());
+    return written;
 }
 
 Result<void> make_folders(const std::string& path) {

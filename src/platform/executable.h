@@ -6,7 +6,8 @@
 
 namespace mochi {
 
-// The absolute path of the running executable, or nothing when the system cannot tell.
+// The absolute path of the running executable, or nothing when the system cannot tell (or the
+// path does not fit in PATH_MAX).
 std::optional<std::string> running_executable_path();
 
 } // namespace mochi

@@ -3,7 +3,7 @@
 // Positions and sizes are logical points unless a name says physical.
 #pragma once
 
-#include "app/json.h"
+#include "core/json.h"
 #include "core/result.h"
 
 #include <cstdint>
@@ -65,6 +65,9 @@ struct SpriteFrame {
     int height = 0;
     Point place;
     int scale = 1;
+    // A polygon in window points where the frame is not drawn, so the page shows through there
+    // (the speech bubble's tail over the pet's head); empty for none.
+    std::vector<Point> hole;
 };
 
 class WindowShell {

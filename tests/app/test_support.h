@@ -1,7 +1,7 @@
 // Shared helpers of the senses tests: a temporary home and an event sink that records.
 #pragma once
 
-#include "app/host_events.h"
+#include "app/pages/host_events.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -83,7 +83,8 @@ export const PetWindow = {
   /**
    * Hands one pet frame (width x height RGBA pixels) to the host's native layer, drawn with its
    * top-left corner at (x, y) in logical points, each pixel covering `scale` device pixels.
-   * Outside the application it does nothing: the page draws into its own canvas there.
+   * `hole` (flat x, y pairs in window points) is a polygon where the frame is left out, so the page
+   * shows through there. Outside the application it does nothing: the page draws into its own canvas.
    */
   drawSprite: async (
     rgba: Uint8Array | Uint8ClampedArray,
@@ -92,9 +93,11 @@ export const PetWindow = {
     x: number,
     y: number,
     scale: number,
+    hole: readonly number[] = [],
   ): Promise<void> => {
     if (!inHost) return;
-    await platformOp('window.sprite', { rgba: toBase64(rgba), width, height, x, y, scale });
+    const args = { rgba: toBase64(rgba), width, height, x, y, scale };
+    await platformOp('window.sprite', hole.length > 0 ? { ...args, hole: [...hole] } : args);
   },
   clearSprite: async (): Promise<void> => {
     if (inHost) await platformOp('window.sprite_clear');

@@ -149,8 +149,12 @@ void ShellWindow::set_position(Point where) {
 }
 
 void ShellWindow::set_size(Size size) {
-    if (m_kind == WindowKind::Pet)
+    if (m_kind == WindowKind::Pet) {
+        // A window that is not resizable keeps the larger of its default size and its content's
+        // request, so both follow the page: the pet window shrinks as readily as it grows.
+        gtk_window_set_default_size(m_window, int(size.width), int(size.height));
         gtk_widget_set_size_request(GTK_WIDGET(m_view), int(size.width), int(size.height));
+    }
     gtk_window_resize(m_window, int(size.width), int(size.height));
 }
 
@@ -214,6 +218,17 @@ gboolean ShellWindow::on_sprite_draw(GtkWidget* widget, cairo_t* cr, gpointer se
     // `scale` counts device pixels; Cairo here works in logical points.
     const double unit = double(window->m_frame.scale) / gtk_widget_get_scale_factor(widget);
     cairo_save(cr);
+    const auto& hole = window->m_frame.hole;
+    if (hole.size() >= 3) {
+        cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget),
+                        gtk_widget_get_allocated_height(widget));
+        cairo_move_to(cr, hole[0].x, hole[0].y);
+        for (std::size_t i = 1; i < hole.size(); ++i)
+            cairo_line_to(cr, hole[i].x, hole[i].y);
+        cairo_close_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_clip(cr);
+    }
     cairo_translate(cr, window->m_frame.place.x, window->m_frame.place.y);
     cairo_scale(cr, unit, unit);
     cairo_set_source_surface(cr, window->m_frame_surface.get(), 0, 0);

@@ -1,0 +1,272 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { PetBrain, PrefStore, newActivityStats, setLanguage, type ActivityStats } from '../shared';
+import { localDate } from '../shared/activity_clock';
+import { ActivityClock, type ClockHost, type ClockPet } from './clock';
+
+class FakeHost implements ClockHost {
+  idle = 0;
+  off = false;
+  full = false;
+  permission = true;
+  keysStart = true;
+  accept = false;
+  calls: string[] = [];
+  failIdle = false;
+  idleSeconds = async () => {
+    if (this.failIdle) throw 'no idle time';
+    return this.idle;
+  };
+  screenOff = async () => this.off;
+  fullscreenActive = async () => this.full;
+  keyPermission = async () => this.permission;
+  startKeys = async () => {
+    this.calls.push('start_keys');
+    return this.keysStart;
+  };
+  requestKeyPermission = async () => {
+    this.calls.push('request_key_permission');
+  };
+  confirm = async () => {
+    this.calls.push('confirm');
+    return this.accept;
+  };
+  primaryScale = async () => 2;
+}
+
+type FakePet = ClockPet & { peeks: boolean[]; free: boolean };
+
+function fakePet(stats: ActivityStats) {
+  const prefs = new PrefStore();
+  const stored: unknown[] = [];
+  const set = prefs.set.bind(prefs);
+  prefs.set = (key, value) => {
+    if (key === 'stats') stored.push(value);
+    set(key, value);
+  };
+  const pet: FakePet = {
+    brain: new PetBrain({ random: () => 0.5 }),
+    prefs,
+    stats,
+    fullscreenPeek: false,
+    primaryScale: 1,
+    peeks: [] as boolean[],
+    free: true,
+    freeToTalk: () => pet.free,
+    wasShownToday: (mark: string) => prefs.values.shown[mark] === localDate(new Date(clockNow)),
+    markShownToday: (mark: string) =>
+      prefs.set('shown', { ...prefs.values.shown, [mark]: localDate(new Date(clockNow)) }),
+    setPeeking: (on: boolean) => pet.peeks.push(on),
+    refreshView: () => {},
+    refreshMenus: () => {},
+    weatherCaption: () => '서울 · 비 12°',
+    checkWeatherNotice: () => {},
+    refreshWeather: () => {},
+    maybeStartTrip: () => {},
+    checkForUpdate: () => {},
+  };
+  return { pet, stored };
+}
+
+let clockNow = 0;
+let host: FakeHost;
+let pet: FakePet;
+let stored: unknown[];
+let clock: ActivityClock;
+
+async function ticks(n: number): Promise<void> {
+  for (let i = 0; i < n; i++) {
+    clockNow += 1000;
+    await clock.tick();
+  }
+}
+
+beforeEach(() => {
+  setLanguage('ko');
+  clockNow = new Date('2026-03-04T15:00:00').getTime(); // a Wednesday afternoon: no greeting slot
+  host = new FakeHost();
+  ({ pet, stored } = fakePet(newActivityStats()));
+  clock = new ActivityClock(pet, host, () => clockNow);
+  clock.rollDay();
+});
+
+describe('counting', () => {
+  it.each([
+    // idle, active, present
+    [10, 30, 30],
+    [45, 0, 30],
+    [200, 0, 0],
+  ])('idle %d s for 30 ticks', async (idle, active, present) => {
+    host.idle = idle;
+    await ticks(30);
+    expect(pet.stats.today.activeSeconds).toBe(active);
+    expect(pet.stats.today.presentSeconds).toBe(present);
+    expect(pet.stats.hours[15]).toBe(present);
+    expect(pet.brain.idleSeconds).toBe(idle);
+  });
+
+  it('counts nothing from the tick after the screen went off', async () => {
+    host.off = true;
+    await ticks(5); // asked on the 5th tick
+    expect(pet.stats.today.presentSeconds).toBe(5);
+    await ticks(10);
+    expect(pet.stats.today.presentSeconds).toBe(5);
+  });
+
+  it('stores a copy every 30th tick, only when changed', async () => {
+    await ticks(29);
+    expect(stored).toHaveLength(0);
+    await ticks(1);
+    expect(stored).toHaveLength(1);
+    host.idle = 500;
+    await ticks(60); // nothing counted: nothing stored
+    expect(stored).toHaveLength(1);
+    clock.countToday('keys');
+    await ticks(30);
+    expect(stored).toHaveLength(2);
+    // The first copy did not change with the later counting.
+    expect((stored[0] as ActivityStats).today).toMatchObject({ presentSeconds: 30, keys: 0 });
+    expect((stored[1] as ActivityStats).today).toMatchObject({ presentSeconds: 30, keys: 1 });
+  });
+
+  it('a failing idle query ends the tick; the next one runs', async () => {
+    host.failIdle = true;
+    await ticks(3);
+    expect(pet.stats.today.presentSeconds).toBe(0);
+    host.failIdle = false;
+    await ticks(1);
+    expect(pet.stats.today.presentSeconds).toBe(1);
+    expect(clock.tickNumber).toBe(4);
+  });
+});
+
+describe('break reminder', () => {
+  it('comes after 3000 counted seconds, held back by a focus timer, then alternates', async () => {
+    clock.breakCount = 2998;
+    clock.startFocus(25);
+    clock.breakCount = 2998;
+    await ticks(3);
+    expect(clock.breakCount).toBe(3001);
+    expect(pet.brain.message?.text).toBe('25분 집중해요');
+    clock.stopFocus();
+    await ticks(1);
+    expect(clock.breakCount).toBe(0);
+    expect(pet.brain.message?.text).toBe('일어나서 스트레칭해요');
+    clock.breakCount = 2999;
+    await ticks(1);
+    expect(pet.brain.message?.text).toBe('물 한 잔 마셔요');
+  });
+
+  it('is off with the preference', async () => {
+    pet.prefs.values.breakReminder = false;
+    clock.breakCount = 3000;
+    await ticks(1);
+    expect(pet.brain.message).toBeNull();
+  });
+});
+
+describe('focus timer', () => {
+  it('runs focus, then rest, then ends, with texts and the timer sound', async () => {
+    const sounds: string[] = [];
+    pet.brain.onSound = (s) => sounds.push(s);
+    clock.startFocus(25);
+    await ticks(1);
+    expect(pet.brain.timerText).toBe('집중 24:59');
+    clockNow += 25 * 60_000;
+    await ticks(1);
+    expect(clock.timer?.phase).toBe('rest');
+    expect(pet.brain.message?.text).toBe('집중 끝났어요. 5분 쉬어요');
+    expect(pet.brain.timerText).toBe('휴식 5:00');
+    clockNow += 5 * 60_000;
+    await ticks(1);
+    expect(clock.timer).toBeNull();
+    expect(pet.brain.timerText).toBeNull();
+    expect(pet.brain.message?.text).toBe('쉬는 시간 끝났어요');
+    expect(sounds).toEqual(['timer', 'timer']);
+  });
+});
+
+describe('greetings', () => {
+  it('greets once per slot and day when active and free, with the weather caption in the morning', async () => {
+    clockNow = new Date('2026-03-04T08:00:00').getTime() - 30_000;
+    await ticks(30);
+    expect(pet.brain.message).toMatchObject({ text: '좋은 아침이에요', caption: '서울 · 비 12°' });
+    pet.brain.message = null;
+    await ticks(30);
+    expect(pet.brain.message).toBeNull();
+  });
+
+  it.each([
+    ['idle 11 s', () => (host.idle = 11)],
+    ['busy', () => (pet.free = false)],
+    ['switched off', () => (pet.prefs.values.greetings = false)],
+  ])('says nothing when %s', async (_, setUp) => {
+    clockNow = new Date('2026-03-04T12:00:00').getTime() - 30_000;
+    setUp();
+    await ticks(30);
+    expect(pet.brain.message).toBeNull();
+    expect(pet.prefs.values.shown['greet-lunch']).toBeUndefined();
+  });
+
+  it.each([
+    [0, undefined],
+    [3600, '1시간 0분'],
+  ])('an evening after %d present seconds has the caption %s', async (present, caption) => {
+    clockNow = new Date('2026-03-04T19:00:00').getTime() - 30_000;
+    host.idle = 200; // nothing counted on the way
+    await ticks(29);
+    pet.stats.today.presentSeconds = present;
+    host.idle = 5;
+    await ticks(1); // one present second rounds to no minute
+    expect(pet.brain.message).toMatchObject({ text: '오늘도 수고했어요' });
+    expect(pet.brain.message?.caption).toBe(caption);
+  });
+});
+
+describe('full screen and typing', () => {
+  it('peeks every 2nd tick while a full-screen window is in front, unless hidden already', async () => {
+    host.full = true;
+    await ticks(2);
+    expect(pet.peeks).toEqual([true]);
+    expect(pet.fullscreenPeek).toBe(true);
+    host.full = false;
+    pet.prefs.values.hidden = true;
+    await ticks(2);
+    expect(pet.fullscreenPeek).toBe(false);
+    expect(pet.peeks).toEqual([true]);
+  });
+
+  it('waits for the key monitor and says so when it starts', async () => {
+    host.keysStart = false;
+    await clock.startTyping(false);
+    expect(clock.waitingForKeys).toBe(true);
+    host.keysStart = true;
+    await ticks(2);
+    expect(clock.waitingForKeys).toBe(false);
+    expect(pet.brain.message?.text).toBe('이제 타이핑에 반응해요');
+  });
+
+  it.each([
+    [false, false, [], false],
+    [true, false, ['confirm'], false],
+    [true, true, ['confirm', 'request_key_permission'], true],
+  ])('without permission, ask=%s, accepted=%s', async (ask, accept, calls, waiting) => {
+    host.permission = false;
+    host.accept = accept;
+    await clock.startTyping(ask);
+    expect(host.calls).toEqual(calls);
+    expect(clock.waitingForKeys).toBe(waiting);
+  });
+
+  it('the permission hint comes once a day and asks when clicked', async () => {
+    host.permission = false;
+    host.accept = true;
+    await clock.offerKeyPermission();
+    expect(pet.brain.message?.text).toBe('타이핑에 반응하려면 권한이 필요해요');
+    pet.brain.dismissMessage()?.();
+    await Promise.resolve();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(host.calls).toContain('request_key_permission');
+    await clock.offerKeyPermission();
+    expect(pet.brain.message).toBeNull();
+  });
+});

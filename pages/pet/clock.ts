@@ -1,0 +1,216 @@
+// The one-second activity clock: presence and sleep by idle time, the day's statistics, the focus
+// timer, break reminders, greetings, full-screen peeking, the typing permission, and the clock's
+// share of weather, wandering and update checks.
+import {
+  BREAK_AFTER,
+  countToday,
+  focusTimer,
+  greetingSlot,
+  greetingText,
+  localDate,
+  nextBreakCount,
+  nextPhase,
+  rollDay,
+  statsCopy,
+  tickCounts,
+  timerText,
+  type FocusTimer,
+} from '../shared/activity_clock';
+import {
+  activitySummary,
+  uiText,
+  type ActivityStats,
+  type DayCounters,
+  type PetBrain,
+  type PrefStore,
+} from '../shared';
+
+/** The host calls the clock makes. */
+export interface ClockHost {
+  idleSeconds(): Promise<number>;
+  screenOff(): Promise<boolean>;
+  fullscreenActive(): Promise<boolean>;
+  keyPermission(): Promise<boolean>;
+  startKeys(): Promise<boolean>;
+  requestKeyPermission(): Promise<void>;
+  /** The platform's confirmation dialog; true when accepted. */
+  confirm(body: string, title: string, ok: string, cancel: string): Promise<boolean>;
+  primaryScale(): Promise<number>;
+}
+
+/** What the clock uses of the pet page. */
+export interface ClockPet {
+  readonly brain: PetBrain;
+  readonly prefs: PrefStore;
+  readonly stats: ActivityStats;
+  fullscreenPeek: boolean;
+  primaryScale: number;
+  freeToTalk(): boolean;
+  wasShownToday(mark: string): boolean;
+  markShownToday(mark: string): void;
+  setPeeking(on: boolean): void;
+  refreshView(force?: boolean): void;
+  refreshMenus(): void;
+  /** The weather caption of the chosen city, when there is a reading. */
+  weatherCaption(): string | undefined;
+  checkWeatherNotice(): void;
+  refreshWeather(force: boolean): void;
+  maybeStartTrip(): void;
+  checkForUpdate(origin: 'auto' | 'settings'): void;
+}
+
+export class ActivityClock {
+  tickNumber = 0;
+  screenOff = false;
+  breakCount = 0;
+  reminderIndex = 0;
+  timer: FocusTimer | null = null;
+  waitingForKeys = false;
+  dirty = false;
+
+  constructor(
+    private readonly pet: ClockPet,
+    private readonly host: ClockHost,
+    private readonly now: () => number = Date.now,
+  ) {}
+
+  /** Rolls the statistics over to today (start-up and before every count). */
+  rollDay(): void {
+    if (rollDay(this.pet.stats, localDate(new Date(this.now())))) this.dirty = true;
+  }
+
+  countToday(counter: keyof DayCounters, amount = 1): void {
+    countToday(this.pet.stats, counter, amount, new Date(this.now()));
+    this.dirty = true;
+  }
+
+  /** Stores a copy of the statistics when they changed since the last store. */
+  storeStats(): void {
+    if (!this.dirty) return;
+    this.dirty = false;
+    this.pet.prefs.set('stats', statsCopy(this.pet.stats));
+  }
+
+  async tick(): Promise<void> {
+    const n = ++this.tickNumber;
+    const { brain, prefs } = this.pet;
+    try {
+      const idle = await this.host.idleSeconds();
+      brain.idleSeconds = idle;
+      if (this.timer !== null && this.now() >= this.timer.end) this.advanceTimer();
+      brain.timerText = this.timer === null ? null : timerText(this.timer, this.now(), uiText);
+      this.breakCount = nextBreakCount(this.breakCount, idle);
+      const counts = tickCounts(idle, this.screenOff);
+      if (counts.active) this.countToday('activeSeconds');
+      if (counts.present) this.countToday('presentSeconds');
+      if (n % 30 === 0) this.storeStats();
+      if (n % 5 === 0) this.screenOff = await this.host.screenOff();
+      if (n % 30 === 0) this.pet.primaryScale = await this.host.primaryScale();
+      if (prefs.values.breakReminder && this.breakCount >= BREAK_AFTER && this.timer === null) {
+        this.breakCount = 0;
+        const texts = uiText.reminders;
+        brain.attention(texts[this.reminderIndex % texts.length]);
+        this.reminderIndex = (this.reminderIndex + 1) % texts.length;
+        this.pet.refreshView();
+      }
+      if (n % 2 === 0 && prefs.values.peekInFullscreen) {
+        const full = await this.host.fullscreenActive();
+        if (full !== this.pet.fullscreenPeek) {
+          this.pet.fullscreenPeek = full;
+          if (!prefs.values.hidden) this.pet.setPeeking(full);
+        }
+      }
+      if (n % 2 === 0 && this.waitingForKeys) {
+        if ((await this.host.keyPermission()) && (await this.host.startKeys())) {
+          this.waitingForKeys = false;
+          brain.say(uiText.typingOn, 5);
+          this.pet.refreshView();
+        }
+      }
+      if (n % 30 === 0) {
+        this.greet(idle);
+        this.pet.checkWeatherNotice();
+      }
+      if (n % 600 === 0) this.pet.refreshWeather(false);
+      if (n % 3600 === 0) this.pet.checkForUpdate('auto');
+      this.pet.maybeStartTrip();
+    } catch {
+      // A failing host call ends this tick; the next one starts afresh.
+    }
+  }
+
+  private advanceTimer(): void {
+    const timer = this.timer!;
+    const brain = this.pet.brain;
+    this.timer = nextPhase(timer, this.now());
+    if (this.timer !== null) {
+      brain.celebrate(uiText.focusDone({ minutes: this.timer.minutes }), { sound: 'timer' });
+    } else {
+      brain.celebrate(uiText.restDone, { sound: 'timer' });
+      this.pet.refreshMenus();
+    }
+  }
+
+  startFocus(minutes: number): void {
+    this.timer = focusTimer(minutes, this.now());
+    this.breakCount = 0;
+    this.pet.brain.say(uiText.focusStart({ minutes }), 3);
+    this.pet.brain.timerText = timerText(this.timer, this.now(), uiText);
+    this.pet.refreshMenus();
+    this.pet.refreshView();
+  }
+
+  stopFocus(): void {
+    this.timer = null;
+    this.pet.brain.timerText = null;
+    this.pet.refreshMenus();
+    this.pet.refreshView();
+  }
+
+  /** Greets once a day per slot, when the user is at the desk and the pet is free. */
+  greet(idle: number): void {
+    const { prefs, brain } = this.pet;
+    if (!prefs.values.greetings || idle > 10 || !this.pet.freeToTalk()) return;
+    const when = new Date(this.now());
+    const slot = greetingSlot(when);
+    if (slot === null) return;
+    const mark = `greet-${slot}`;
+    if (this.pet.wasShownToday(mark)) return;
+    this.pet.markShownToday(mark);
+    let caption: string | undefined;
+    if (slot === 'morning') caption = this.pet.weatherCaption();
+    if (slot === 'evening') caption = activitySummary(this.pet.stats) || undefined;
+    brain.say(greetingText(slot, when, uiText), 7, { caption });
+    this.pet.refreshView();
+  }
+
+  /** Starts the key monitor when permitted; may ask for the permission. */
+  async startTyping(ask: boolean): Promise<void> {
+    if (!this.pet.prefs.values.typing) return;
+    try {
+      if (await this.host.keyPermission()) {
+        this.waitingForKeys = !(await this.host.startKeys());
+        return;
+      }
+      if (!ask) return;
+      const t = uiText;
+      if (await this.host.confirm(t.keyPermBody, t.keyPermTitle, t.keyPermOpen, t.later)) {
+        await this.host.requestKeyPermission();
+        this.waitingForKeys = true;
+      }
+    } catch {
+      // The typing reaction keeps waiting.
+    }
+  }
+
+  /** Once a day, a hint that typing needs the permission; clicking it asks. */
+  async offerKeyPermission(): Promise<void> {
+    const pet = this.pet;
+    if (!pet.prefs.values.typing) return;
+    const granted = await this.host.keyPermission().catch(() => true);
+    if (granted || pet.wasShownToday('key-perm') || !pet.freeToTalk()) return;
+    pet.markShownToday('key-perm');
+    pet.brain.say(uiText.keyPermTitle, 12, { onClick: () => void this.startTyping(true) });
+    pet.refreshView();
+  }
+}

@@ -1,0 +1,642 @@
+// The pet page's controller: window geometry and place, the frame tick and painting, the bubble,
+// the pointer (hit test, click-through, rubbing, press, drag, click), peeking, resizing and the
+// host's events. It is the `PetContext` its modules are built on.
+import {
+  PetBrain,
+  PrefStore,
+  applyBodyColor,
+  headTopRow,
+  normalizeActivityStats,
+  renderFrame,
+  renderPawCursor,
+  setLanguage,
+  uiText,
+  type ActivityStats,
+  type PixelGrid,
+  type Prefs,
+} from '../shared';
+import { agentCaption, agentReaction, workKey, type AgentEvent } from '../shared/agent_events';
+import { localDate } from '../shared/activity_clock';
+import {
+  computeGeometry,
+  eyeCenter,
+  homePosition,
+  hitsPet,
+  insideBox,
+  isDrag,
+  keepBottomCentre,
+  peekTop,
+  smoothDragVX,
+  type Area,
+  type PetGeometry,
+  type Point,
+} from '../shared/pet_geometry';
+import { fitSavedPosition, primaryWorkArea, type ScreenArea } from '../shared/monitor_fit';
+import {
+  CurrentWindow,
+  HostApi,
+  inHost,
+  openLink,
+  PetWindow,
+  Process,
+  sendToPage,
+  Updater,
+  type Monitor,
+} from '../shared/host';
+import { createPetMenus, type PetMenus } from './menus';
+import { createPetWeather, type PetWeather } from './weather';
+import { createPetWander, type PetWander } from './wander';
+import type { PetContext } from './pet_context';
+import { ActivityClock, type ClockHost } from './clock';
+import { UpdateFlow } from './updates';
+import { PetSounds } from './sounds';
+import { PetView } from './view';
+
+const FAST_TICK = 1000 / 12;
+const QUIET_TICK = 250;
+
+interface Press {
+  screen: Point;
+  winPos: Point;
+  time: number;
+  sampleX: number;
+  sampleTime: number;
+  onBubble: boolean;
+}
+
+function pixelRatio(): number {
+  return window.devicePixelRatio || 1;
+}
+
+export function screensOf(monitors: readonly Monitor[]): ScreenArea[] {
+  return monitors.map((m) => {
+    const s = m.scaleFactor > 0 ? m.scaleFactor : 1;
+    const area = m.workArea ?? { ...m.position, ...m.size };
+    return {
+      bounds: { x: m.position.x / s, y: m.position.y / s, w: m.size.width / s, h: m.size.height / s },
+      work: { x: area.x / s, y: area.y / s, w: area.width / s, h: area.height / s },
+      primary: m.primary,
+    };
+  });
+}
+
+export class PetController implements PetContext {
+  readonly brain = new PetBrain();
+  readonly prefs: PrefStore;
+  platform = 'macos';
+  readonly view = new PetView();
+  readonly sounds = new PetSounds();
+
+  winPos: Point = { x: 0, y: 0 };
+  geometry: PetGeometry = computeGeometry(3, 1);
+  winScale = 1;
+  primaryScale = 1;
+  passThrough = true;
+  peeking = false;
+  fullscreenPeek = false;
+  pressing = false;
+  dragging = false;
+  stats: ActivityStats = normalizeActivityStats(null);
+  area: Area = { x: 0, y: 0, w: 1440, h: 900 };
+
+  private press: Press | null = null;
+  private rubX = 0;
+  private rubY = 0;
+  private lastCursor: Point | null = null;
+  lastFrame: PixelGrid | null = null;
+  private poseKey = '';
+  private bubbleKey: string | null = null;
+  private tickTimer: ReturnType<typeof setTimeout> | null = null;
+  private tickDelay = FAST_TICK;
+  private lastTick = 0;
+  private perchTimer: ReturnType<typeof setInterval> | null = null;
+
+  readonly menus: PetMenus;
+  readonly weather: PetWeather;
+  readonly wander: PetWander;
+  readonly clock: ActivityClock;
+  readonly updates: UpdateFlow;
+
+  constructor(prefs: PrefStore, clockHost: ClockHost) {
+    this.prefs = prefs;
+    this.menus = createPetMenus(this);
+    this.weather = createPetWeather(this);
+    this.wander = createPetWander(this);
+    this.clock = new ActivityClock(this.clockPet(), clockHost);
+    this.updates = new UpdateFlow(this, {
+      inHost,
+      check: () => Updater.check(),
+      downloadAndInstall: () => Updater.downloadAndInstall(),
+      restart: () => Process.restart(),
+      appReplaceable: () => HostApi.appReplaceable(),
+      openLink: (url) => openLink(url),
+    });
+    this.brain.onSound = (name) => {
+      if (this.prefs.values.sound) this.sounds.play(name);
+    };
+  }
+
+  // The clock sees the controller through a narrow view.
+  private clockPet() {
+    // eslint-disable-next-line @typescript-eslint/no-this-alias
+    const self = this;
+    return {
+      get brain() {
+        return self.brain;
+      },
+      get prefs() {
+        return self.prefs;
+      },
+      get stats() {
+        return self.stats;
+      },
+      get fullscreenPeek() {
+        return self.fullscreenPeek;
+      },
+      set fullscreenPeek(on: boolean) {
+        self.fullscreenPeek = on;
+      },
+      get primaryScale() {
+        return self.primaryScale;
+      },
+      set primaryScale(scale: number) {
+        self.primaryScale = scale;
+      },
+      freeToTalk: () => self.freeToTalk(),
+      wasShownToday: (mark: string) => self.wasShownToday(mark),
+      markShownToday: (mark: string) => self.markShownToday(mark),
+      setPeeking: (on: boolean) => self.setPeeking(on),
+      refreshView: (force?: boolean) => self.refreshView(force),
+      refreshMenus: () => self.menus.refreshMenus(false),
+      // The weather module gives no caption yet; the morning greeting goes without one until then.
+      weatherCaption: () => undefined,
+      checkWeatherNotice: () => self.weather.checkWeatherNotice(),
+      refreshWeather: (force: boolean) => self.weather.refreshWeather(force),
+      maybeStartTrip: () => self.wander.maybeStartTrip(),
+      checkForUpdate: (origin: 'auto' | 'settings') => void self.updates.checkForUpdate(origin),
+    };
+  }
+
+  get winW(): number {
+    return this.geometry.winW;
+  }
+  get winH(): number {
+    return this.geometry.winH;
+  }
+  get unit(): number {
+    return this.geometry.unit;
+  }
+  /** Host cursor coordinates are divided by this to give logical points. */
+  get cursorScale(): number {
+    return this.platform === 'macos' ? this.primaryScale : this.winScale;
+  }
+
+  // ---- start-up ----
+
+  async start(): Promise<void> {
+    this.platform = await HostApi.name().catch(() => 'macos');
+    await this.prefs.load();
+    const p = this.prefs.values;
+    setLanguage(p.language);
+    this.view.canvas.setAttribute('aria-label', uiText.appName);
+    this.view.setCursor(pawCursor());
+    applyBodyColor(p.color);
+    this.stats = normalizeActivityStats(p.stats);
+    this.clock.rollDay();
+    void this.menus.registerShortcuts();
+    this.brain.changeShape(p.shape, false);
+
+    this.geometry = computeGeometry(p.size, pixelRatio());
+    this.view.layout(this.geometry);
+    await PetWindow.setSize(this.winW, this.winH);
+    await Promise.all([this.readWindowPosition(), this.readPrimaryScale()]);
+    this.area = await PetWindow.workArea().catch(() => this.area);
+    const start = p.position !== null ? await this.fitToMonitors(p.position) : this.homePosition();
+    await this.moveWindow(start);
+
+    await PetWindow.clickThrough(true).catch(() => {});
+    this.refreshView(true);
+    await PetWindow.show().catch(() => {});
+    await PetWindow.onMoved(() => {
+      if (!this.pressing) void this.readWindowPosition();
+    });
+    if (p.hidden) this.setPeeking(true);
+    else this.brain.entrance();
+
+    this.frameTick();
+    setInterval(() => void this.clock.tick(), 1000);
+    this.setPerchPoll(p.perch);
+    this.view.stage.style.visibility = 'visible';
+    this.refreshView(true);
+
+    // What can wait comes after the first frame.
+    if (inHost) void this.menus.createTray();
+    this.welcome();
+    this.weather.refreshWeather(true);
+    void this.updates.checkForUpdate('auto');
+  }
+
+  private welcome(): void {
+    const p = this.prefs;
+    if (p.values.welcomed) {
+      void this.clock.startTyping(false);
+      setTimeout(() => void this.clock.offerKeyPermission(), 9000);
+      return;
+    }
+    p.set('welcomed', true);
+    setTimeout(() => this.say(uiText.hello, 5), 1200);
+    setTimeout(() => void this.clock.startTyping(true), 3000);
+    const where = this.platform === 'windows' ? uiText.whereSettingsWindows : uiText.whereSettingsMac;
+    setTimeout(() => this.say(where, 7), 6500);
+  }
+
+  say(text: string, seconds: number, extra: { caption?: string; onClick?: () => void } = {}): void {
+    this.brain.say(text, seconds, extra);
+    this.refreshView();
+  }
+
+  /** A saved place on a monitor that is gone is moved into the nearest work area. */
+  private async fitToMonitors(position: Point): Promise<Point> {
+    if (!inHost) return position;
+    const monitors = await CurrentWindow.monitors().catch(() => [] as Monitor[]);
+    return fitSavedPosition(position, this.winW, this.winH, screensOf(monitors));
+  }
+
+  /** The monitors changed: a pet left on no monitor goes home on the primary one. */
+  async monitorsChanged(): Promise<void> {
+    const monitors = await CurrentWindow.monitors().catch(() => [] as Monitor[]);
+    const screens = screensOf(monitors);
+    const fitted = fitSavedPosition(this.winPos, this.winW, this.winH, screens);
+    if (fitted === this.winPos) return;
+    const area = primaryWorkArea(screens);
+    if (area !== null) this.area = area;
+    await this.moveWindow(homePosition(this.area, this.geometry));
+  }
+
+  // ---- window ----
+
+  async readWindowPosition(): Promise<void> {
+    try {
+      const [pos, scale] = await Promise.all([PetWindow.position(), PetWindow.scale()]);
+      this.winPos = { x: pos.x, y: pos.y };
+      this.winScale = scale;
+    } catch {
+      return;
+    }
+    this.brain.eyeCenter = eyeCenter(this.winPos, this.geometry);
+  }
+
+  async readPrimaryScale(): Promise<void> {
+    this.primaryScale = await PetWindow.primaryScale().catch(() => this.primaryScale);
+  }
+
+  async moveWindow(position: Point): Promise<void> {
+    this.winPos = { x: position.x, y: position.y };
+    this.brain.eyeCenter = eyeCenter(this.winPos, this.geometry);
+    await PetWindow.setPosition(position.x, position.y).catch(() => {});
+    await this.readWindowPosition();
+    this.area = await PetWindow.workArea().catch(() => this.area);
+  }
+
+  moveWindowNow(position: Point): void {
+    this.winPos = { x: position.x, y: position.y };
+    this.brain.eyeCenter = eyeCenter(this.winPos, this.geometry);
+    void PetWindow.setPosition(position.x, position.y).catch(() => {});
+  }
+
+  homePosition(): Point {
+    return homePosition(this.area, this.geometry);
+  }
+
+  workArea(): Area {
+    return { ...this.area };
+  }
+
+  setPeeking(on: boolean): void {
+    if (on === this.peeking) return;
+    this.peeking = on;
+    this.brain.peeking = on;
+    if (on) {
+      void this.moveWindow({ x: this.winPos.x, y: peekTop(this.area, this.geometry) });
+    } else {
+      void this.moveWindow(this.prefs.values.position ?? this.homePosition());
+    }
+    this.refreshView(true);
+  }
+
+  async applySize(): Promise<void> {
+    const before = this.geometry;
+    const pos = this.winPos;
+    this.geometry = computeGeometry(this.prefs.values.size, pixelRatio());
+    this.poseKey = '';
+    this.bubbleKey = null;
+    this.view.layout(this.geometry);
+    await PetWindow.setSize(this.winW, this.winH).catch(() => {});
+    if (!this.peeking) {
+      const next = keepBottomCentre(pos, before, this.geometry);
+      this.prefs.set('position', next);
+      await this.moveWindow(next);
+    } else {
+      await this.moveWindow({ x: pos.x, y: peekTop(this.area, this.geometry) });
+    }
+    this.refreshView(true);
+  }
+
+  // ---- talking ----
+
+  freeToTalk(): boolean {
+    const b = this.brain;
+    return !b.typing && !b.thinking && !b.asleep && !this.peeking && b.bubble() === null;
+  }
+
+  today(): string {
+    return localDate(new Date());
+  }
+
+  wasShownToday(mark: string): boolean {
+    return this.prefs.values.shown[mark] === this.today();
+  }
+
+  markShownToday(mark: string): void {
+    this.prefs.set('shown', { ...this.prefs.values.shown, [mark]: this.today() });
+  }
+
+  sendToPage(label: string, name: string, payload: unknown): void {
+    void sendToPage(label, name, payload).catch(() => {});
+  }
+
+  refreshMenus(): void {
+    this.menus.refreshMenus(false);
+  }
+
+  startFocus(minutes: number): void {
+    this.clock.startFocus(minutes);
+    this.kick();
+  }
+  stopFocus(): void {
+    this.clock.stopFocus();
+  }
+  timerRunning(): boolean {
+    return this.clock.timer !== null;
+  }
+  pendingUpdate(): string | null {
+    return this.updates.pending;
+  }
+  installUpdate(): void {
+    void this.updates.installUpdate();
+  }
+
+  // ---- preferences ----
+
+  /** Filled by the messages module: store, apply and announce one preference. */
+  applyPref<K extends keyof Prefs>(key: K, value: Prefs[K]): void {
+    this.applyPrefHandler(key, value);
+  }
+  applyPrefHandler: <K extends keyof Prefs>(key: K, value: Prefs[K]) => void = (key, value) =>
+    this.prefs.set(key, value);
+
+  setPerchPoll(on: boolean): void {
+    // The poll has nothing to do while perching is off; its timer runs only while it is on.
+    if (on && this.perchTimer === null)
+      this.perchTimer = setInterval(() => void this.wander.pollPerch(), 250);
+    if (!on && this.perchTimer !== null) {
+      clearInterval(this.perchTimer);
+      this.perchTimer = null;
+    }
+  }
+
+  // ---- frame tick and painting ----
+
+  private quiet(): boolean {
+    return this.brain.still && this.passThrough && !this.wander.busy();
+  }
+
+  private schedule(delay: number): void {
+    if (this.tickTimer !== null) clearTimeout(this.tickTimer);
+    this.tickDelay = delay;
+    this.tickTimer = setTimeout(() => this.frameTick(), delay);
+  }
+
+  /** Back to the fast tick at once when the pet stops being quiet. */
+  kick(): void {
+    if (this.tickDelay !== FAST_TICK && !this.quiet()) this.schedule(FAST_TICK);
+  }
+
+  private frameTick(): void {
+    const now = performance.now();
+    const dt = this.lastTick === 0 ? 0 : Math.min(0.25, (now - this.lastTick) / 1000);
+    this.lastTick = now;
+    this.brain.tick(dt);
+    this.wander.step(dt);
+    this.refreshView();
+    this.schedule(this.quiet() ? QUIET_TICK : FAST_TICK);
+  }
+
+  refreshView(force = false): void {
+    const brain = this.brain;
+    const pose = brain.pose();
+    const key = JSON.stringify(pose);
+    const particles = brain.particles.length > 0;
+    if (force || particles || key !== this.poseKey || this.lastFrame === null) {
+      const frame = renderFrame(pose, brain.particles);
+      this.lastFrame = frame;
+      this.poseKey = particles ? '' : key;
+      this.view.drawFrame(frame, this.geometry, pixelRatio());
+    }
+    this.updateBubble(force);
+    this.kick();
+  }
+
+  private updateBubble(force: boolean): void {
+    const content = this.brain.bubble();
+    const key = content === null ? '' : `${content.caption ?? ''}|${content.text}`;
+    const head = this.lastFrame !== null ? headTopRow(this.lastFrame) : 0;
+    if (!force && key === this.bubbleKey) {
+      this.view.placeBubble(this.geometry, head);
+      return;
+    }
+    this.bubbleKey = key;
+    this.view.setBubble(content);
+    this.view.placeBubble(this.geometry, head);
+  }
+
+  // ---- mouse ----
+
+  private hitTest(x: number, y: number): boolean {
+    const box = this.view.bubbleBox();
+    if (box !== null && insideBox(box, x, y)) return true;
+    return this.lastFrame !== null && hitsPet(this.lastFrame, this.geometry, x, y);
+  }
+
+  onCursor(payload: unknown): void {
+    const raw = Array.isArray(payload)
+      ? { x: Number(payload[0]), y: Number(payload[1]) }
+      : (payload as Point | null);
+    if (raw === null || !Number.isFinite(raw.x) || !Number.isFinite(raw.y)) return;
+    const scale = this.cursorScale > 0 ? this.cursorScale : 1;
+    const at = { x: raw.x / scale, y: raw.y / scale };
+    this.brain.cursor = at;
+    const dx = this.lastCursor === null ? 0 : at.x - this.lastCursor.x;
+    const dy = this.lastCursor === null ? 0 : at.y - this.lastCursor.y;
+    this.lastCursor = at;
+    if (this.pressing) return;
+    const x = at.x - this.winPos.x;
+    const y = at.y - this.winPos.y;
+    const hit = this.hitTest(x, y);
+    if (hit === this.passThrough) {
+      this.passThrough = !hit;
+      void PetWindow.clickThrough(this.passThrough).catch(() => {});
+      this.kick();
+    }
+    const box = this.view.bubbleBox();
+    if (!hit || this.peeking || (box !== null && insideBox(box, x, y))) {
+      this.rubX = 0;
+      this.rubY = 0;
+      return;
+    }
+    this.rubX = this.rub(dx, this.rubX);
+    this.rubY = this.rub(dy, this.rubY);
+  }
+
+  /** One rub per reversal of the mouse's direction; yields the new stored direction. */
+  private rub(delta: number, stored: number): number {
+    if (Math.abs(delta) < 2) return stored;
+    const s = Math.sign(delta);
+    if (stored !== 0 && stored !== s) {
+      this.brain.rubbed();
+      this.kick();
+    }
+    return s;
+  }
+
+  onPointerDown(event: PointerEvent, onBubble: boolean): void {
+    if (event.button !== 0) return;
+    (event.currentTarget as Element | null)?.setPointerCapture?.(event.pointerId);
+    this.pressing = true;
+    this.dragging = false;
+    const now = performance.now();
+    this.press = {
+      screen: { x: event.screenX, y: event.screenY },
+      winPos: { ...this.winPos },
+      time: now,
+      sampleX: event.screenX,
+      sampleTime: now,
+      onBubble,
+    };
+  }
+
+  onPointerMove(event: PointerEvent): void {
+    const press = this.press;
+    if (!this.pressing || press === null || press.onBubble) return;
+    const dx = event.screenX - press.screen.x;
+    const dy = event.screenY - press.screen.y;
+    if (!this.dragging) {
+      if (!isDrag(dx, dy)) return;
+      this.dragging = true;
+      if (this.peeking) {
+        this.peeking = false;
+        this.brain.peeking = false;
+        this.fullscreenPeek = false;
+      }
+      this.brain.dragBegan();
+    }
+    const now = performance.now();
+    this.brain.dragVX = smoothDragVX(
+      this.brain.dragVX,
+      event.screenX - press.sampleX,
+      (now - press.sampleTime) / 1000,
+    );
+    press.sampleX = event.screenX;
+    press.sampleTime = now;
+    this.moveWindowNow({ x: Math.round(press.winPos.x) + dx, y: Math.round(press.winPos.y) + dy });
+    this.refreshView();
+  }
+
+  onPointerUp(event: PointerEvent): void {
+    const press = this.press;
+    if (!this.pressing || press === null) return;
+    if (event.button !== 0) return;
+    this.press = null;
+    this.pressing = false;
+    if (press.onBubble) {
+      const action = this.brain.dismissMessage();
+      action?.();
+      this.refreshView();
+      return;
+    }
+    if (this.dragging) {
+      this.dragging = false;
+      this.brain.dragEnded();
+      void this.readWindowPosition().then(() => {
+        this.prefs.set('position', { ...this.winPos });
+        this.wander.holdPerch();
+        if (this.prefs.values.hidden) this.applyPref('hidden', false);
+      });
+    } else if (this.peeking) {
+      if (this.prefs.values.hidden) this.applyPref('hidden', false);
+    } else {
+      this.brain.clicked();
+    }
+    this.refreshView();
+  }
+
+  // ---- host events ----
+
+  onKey(): void {
+    this.clock.countToday('keys');
+    this.brain.keyPressed();
+    this.refreshView();
+  }
+
+  onAgent(payload: unknown): void {
+    const raw = (payload ?? {}) as Record<string, unknown>;
+    const text = (name: string) => (typeof raw[name] === 'string' ? (raw[name] as string) : '');
+    const event: AgentEvent = {
+      agent: text('agent'),
+      session: text('session'),
+      title: text('title'),
+      project: text('project'),
+      signal: text('signal'),
+      detail: text('detail'),
+    };
+    const key = workKey(event);
+    const caption = agentCaption(event);
+    const reaction = agentReaction(event.signal, event.detail, uiText);
+    if (reaction.work === 'start') this.brain.workStarted(key);
+    if (reaction.work === 'end') this.brain.workEnded(key);
+    if (reaction.countDone) this.clock.countToday('aiDone');
+    const pet = reaction.pet;
+    if (pet?.kind === 'celebrate') this.brain.celebrate(pet.text, { caption });
+    if (pet?.kind === 'attention') this.brain.attention(pet.text, { caption, seconds: pet.seconds });
+    if (pet?.kind === 'worry') this.brain.worry(pet.text, caption);
+    this.refreshView();
+  }
+
+  onReopen(): void {
+    if (this.prefs.values.hidden) this.applyPref('hidden', false);
+    this.say(uiText.hereIAm, 3);
+  }
+}
+
+/** The paw print at twice its size as a CSS cursor with its hot spot in the middle. */
+function pawCursor(): string {
+  try {
+    const grid = renderPawCursor();
+    const canvas = document.createElement('canvas');
+    canvas.width = grid.width * 2;
+    canvas.height = grid.height * 2;
+    const context = canvas.getContext('2d');
+    if (context === null) return 'pointer';
+    const small = document.createElement('canvas');
+    small.width = grid.width;
+    small.height = grid.height;
+    small
+      .getContext('2d')
+      ?.putImageData(new ImageData(new Uint8ClampedArray(grid.data), grid.width, grid.height), 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(small, 0, 0, canvas.width, canvas.height);
+    return `url(${canvas.toDataURL('image/png')}) ${grid.width} ${grid.height}, pointer`;
+  } catch {
+    return 'pointer';
+  }
+}

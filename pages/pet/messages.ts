@@ -1,0 +1,168 @@
+// Preference changes and the messages of the pet page: `applyPref`, the companion pages' hellos,
+// `set-pref` and actions, and the debug commands.
+import { applyBodyColor, setLanguage, uiText, type Prefs, type ShapeKey } from '../shared';
+import { statsCopy } from '../shared/activity_clock';
+import { HostApi, onHostEvent } from '../shared/host';
+import type { PetController } from './controller';
+import { writeDump } from './dump';
+import type { TripKind } from './wander';
+
+/** Every preference value, with the statistics as they are in memory now. */
+export function prefsSnapshot(pet: PetController): Prefs {
+  return { ...pet.prefs.values, stats: statsCopy(pet.stats) };
+}
+
+export function announcePrefs(pet: PetController): void {
+  const snapshot = prefsSnapshot(pet);
+  pet.sendToPage('settings', 'prefs', snapshot);
+  pet.sendToPage('play', 'prefs', snapshot);
+}
+
+export function applyPref<K extends keyof Prefs>(pet: PetController, key: K, value: Prefs[K]): void {
+  pet.prefs.set(key, value);
+  const p = pet.prefs.values;
+  let force = false;
+  switch (key) {
+    case 'language':
+      setLanguage(p.language);
+      pet.view.canvas.setAttribute('aria-label', uiText.appName);
+      pet.menus.refreshMenus(false);
+      break;
+    case 'color':
+      applyBodyColor(p.color);
+      pet.menus.refreshMenus(true);
+      force = true;
+      break;
+    case 'shortcuts':
+      void pet.menus.registerShortcuts();
+      break;
+    case 'shape':
+      pet.brain.changeShape(p.shape as ShapeKey, true);
+      pet.menus.refreshMenus(true);
+      break;
+    case 'size':
+      void pet.applySize();
+      break;
+    case 'hidden':
+      pet.setPeeking(p.hidden === true || pet.fullscreenPeek);
+      pet.menus.refreshMenus(false);
+      break;
+    case 'typing':
+      if (p.typing) void pet.clock.startTyping(true);
+      else void HostApi.stopKeys().catch(() => {});
+      break;
+    case 'peekInFullscreen':
+      if (!p.peekInFullscreen && pet.fullscreenPeek) {
+        pet.fullscreenPeek = false;
+        if (!p.hidden) pet.setPeeking(false);
+      }
+      break;
+    case 'perch':
+    case 'wander':
+      pet.wander.prefChanged(key, value === true);
+      if (key === 'perch') pet.setPerchPoll(value === true);
+      break;
+    case 'weatherCity':
+      pet.weather.cityChanged();
+      break;
+  }
+  announcePrefs(pet);
+  pet.refreshView(force);
+}
+
+function sendSettingsState(pet: PetController): void {
+  pet.sendToPage('settings', 'prefs', prefsSnapshot(pet));
+  pet.sendToPage('settings', 'shortcuts-ok', pet.menus.shortcutsOk());
+  pet.sendToPage('settings', 'update-state', pet.updates.state());
+}
+
+export async function runAction(pet: PetController, type: unknown, text: unknown): Promise<void> {
+  switch (type) {
+    case 'reset-position': {
+      pet.applyPref('hidden', false);
+      const home = pet.homePosition();
+      pet.prefs.set('position', home);
+      await pet.moveWindow(home);
+      pet.brain.entrance();
+      break;
+    }
+    case 'check-update':
+      void pet.updates.checkForUpdate('settings');
+      break;
+    case 'install-update':
+      void pet.updates.installUpdate();
+      break;
+    case 'say':
+      if (typeof text === 'string' && text !== '') pet.brain.say(text, 5);
+      break;
+    case 'key-permission':
+      void pet.clock.startTyping(true);
+      break;
+  }
+  pet.refreshView();
+}
+
+/** "key=text": true and false become booleans; only the text up to a second "=" counts. */
+export function parsePrefCommand(value: string): { key: string; value: unknown } | null {
+  const parts = value.split('=');
+  if (parts.length < 2 || parts[0] === '') return null;
+  const text = parts[1];
+  return { key: parts[0], value: text === 'true' ? true : text === 'false' ? false : text };
+}
+
+export async function runDebug(pet: PetController, command: unknown, raw: unknown): Promise<void> {
+  if (!(await HostApi.debugEnabled().catch(() => false))) return;
+  const value = raw === undefined || raw === null ? null : String(raw);
+  const set = pet.applyPref.bind(pet) as (key: string, value: unknown) => void;
+  switch (command) {
+    case 'shape':
+      if (value !== null) set('shape', value);
+      break;
+    case 'size':
+      if (value !== null) set('size', Number(value));
+      break;
+    case 'pref': {
+      const parsed = value === null ? null : parsePrefCommand(value);
+      if (parsed !== null) set(parsed.key, parsed.value);
+      break;
+    }
+    case 'check-update':
+      void pet.updates.checkForUpdate('settings');
+      break;
+    case 'install-update':
+      void pet.updates.installUpdate();
+      break;
+    case 'open-settings':
+      await HostApi.openSettings().catch(() => {});
+      break;
+    case 'open-play':
+      await HostApi.openPlay(value ?? 'ladder').catch(() => {});
+      break;
+    case 'trip':
+      pet.wander.startTrip((value ?? 'walk') as TripKind);
+      break;
+    case 'replaceable': {
+      const answer = await HostApi.appReplaceable().catch(() => false);
+      pet.updates.updateError = `replaceable=${answer}`;
+      break;
+    }
+    case 'dump':
+      await writeDump(pet);
+      break;
+  }
+}
+
+/** Subscribes the pet page to the companion pages' messages and the debug commands. */
+export async function listenToMessages(pet: PetController): Promise<void> {
+  pet.applyPrefHandler = (key, value) => applyPref(pet, key, value);
+  await Promise.all([
+    onHostEvent('play-hello', () => pet.sendToPage('play', 'prefs', prefsSnapshot(pet))),
+    onHostEvent('settings-hello', () => sendSettingsState(pet)),
+    onHostEvent<{ key?: unknown; value?: unknown }>('set-pref', (m) => {
+      if (typeof m?.key === 'string')
+        (pet.applyPref.bind(pet) as (k: string, v: unknown) => void)(m.key, m.value);
+    }),
+    onHostEvent<{ type?: unknown; text?: unknown }>('action', (m) => void runAction(pet, m?.type, m?.text)),
+    onHostEvent<{ debug?: unknown; value?: unknown }>('debug', (m) => void runDebug(pet, m?.debug, m?.value)),
+  ]);
+}

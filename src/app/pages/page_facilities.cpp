@@ -1,0 +1,407 @@
+#include "app/pages/page_facilities.h"
+
+#include "app/pages/app_config.h"
+#include "core/app_paths.h"
+
+#include <array>
+
+namespace mochi {
+
+namespace {
+
+const std::vector<std::string_view> kCapability = {
+    "app.name",
+    "app.version",
+    "app.identifier",
+    "event.emit",
+    "event.emit_to",
+    "window.position",
+    "window.size",
+    "window.scale",
+    "window.title",
+    "window.visible",
+    "window.monitors",
+    "window.current_monitor",
+    "window.primary_monitor",
+    "window.cursor",
+    "window.show",
+    "window.hide",
+    "window.set_position",
+    "window.set_size",
+    "window.set_title",
+    "window.ignore_mouse",
+    "window.sprite",
+    "window.sprite_clear",
+    "store.get",
+    "store.set",
+    "store.delete",
+    "store.entries",
+    "store.clear",
+    "store.reload",
+    "store.save",
+    "dialog.message",
+    "dialog.confirm",
+    "opener.open",
+    "process.restart",
+    "process.exit",
+    "updater.check",
+    "updater.download_and_install",
+    "autostart.is_enabled",
+    "autostart.enable",
+    "autostart.disable",
+};
+
+Result<double> number_arg(const Json& args, const char* name) {
+    auto found = args.find(name);
+    if (found == args.end() || !found->is_number())
+        return failure(std::string("argument `") + name + "` must be a number");
+    return found->get<double>();
+}
+
+// The optional `hole` of a sprite frame: flat x, y pairs of at most 16 corners.
+Result<std::vector<Point>> sprite_hole(const Json& args) {
+    std::vector<Point> corners;
+    auto found = args.find("hole");
+    if (found == args.end() || found->is_null()) return corners;
+    if (!found->is_array() || found->size() % 2 != 0 || found->size() > 32)
+        return failure("invalid sprite frame");
+    for (std::size_t i = 0; i < found->size(); i += 2) {
+        const Json& x = (*found)[i];
+        const Json& y = (*found)[i + 1];
+        if (!x.is_number() || !y.is_number()) return failure("invalid sprite frame");
+        corners.push_back(Point{x.get<double>(), y.get<double>()});
+    }
+    return corners;
+}
+
+Result<std::string> string_arg(const Json& args, const char* name) {
+    auto found = args.find(name);
+    if (found == args.end() || !found->is_string())
+        return failure(std::string("argument `") + name + "` must be a string");
+    return found->get<std::string>();
+}
+
+std::string optional_string(const Json& args, const char* name) {
+    auto found = args.find(name);
+    return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+Json rect_json(const Rect& r) {
+    return Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+}
+
+Json monitor_json(const MonitorInfo& m) {
+    return Json{{"name", m.name},
+                {"position", Json{{"x", m.geometry.x}, {"y", m.geometry.y}}},
+                {"size", Json{{"width", m.geometry.width}, {"height", m.geometry.height}}},
+                {"workArea", rect_json(m.work_area)},
+                {"scaleFactor", m.scale},
+                {"primary", m.primary}};
+}
+
+CommandResult void_result(Result<void> r) {
+    return r ? CommandResult(Json()) : CommandResult(failure(r.error()));
+}
+
+template <class T> CommandResult value_result(Result<T> r) {
+    return r ? CommandResult(Json(*r)) : CommandResult(failure(r.error()));
+}
+
+Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+    std::array<int, 256> value{};
+    value.fill(-1);
+    const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        value[static_cast<unsigned char>(alphabet[i])] = int(i);
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() * 3 / 4);
+    unsigned buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        int v = value[static_cast<unsigned char>(c)];
+        if (v < 0) return failure("frame is not Base64");
+        buffer = (buffer << 6) | unsigned(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(std::uint8_t((buffer >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+bool store_name_allowed(std::string_view name) {
+    if (name.size() < 6 || name.substr(name.size() - 5) != ".json") return false;
+    for (char c : name.substr(0, name.size() - 5))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool link_allowed(std::string_view uri) {
+    for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"}) {
+        if (uri.size() <= scheme.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < scheme.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(uri[i])) == scheme[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+const std::vector<std::string_view>& PageFacilities::capability() {
+    return kCapability;
+}
+
+void PageFacilities::add(std::string_view op, Handler handler) {
+    m_handlers.emplace(std::string(op), std::move(handler));
+}
+
+PageFacilities::~PageFacilities() = default;
+
+void PageFacilities::flush_stores() {
+    for (auto& [name, store] : m_stores)
+        (void)store->save();
+}
+
+Result<KeyValueStore*> PageFacilities::store(const Json& args) {
+    std::string name = optional_string(args, "file");
+    if (name.empty()) name = "prefs.json";
+    if (!store_name_allowed(name)) return failure("store file name not allowed: " + name);
+    auto found = m_stores.find(name);
+    if (found == m_stores.end())
+        found = m_stores
+                    .emplace(name, std::make_unique<KeyValueStore>(join_path(m_deps.store_folder, name),
+                                                                   m_deps.scheduler))
+                    .first;
+    return found->second.get();
+}
+
+void PageFacilities::handle(std::string_view label, std::string_view op, const Json& args,
+                            CommandReply reply) {
+    auto found = m_handlers.find(op);
+    if (found == m_handlers.end()) {
+        reply(failure("operation " + std::string(op) + " not allowed"));
+        return;
+    }
+    found->second(std::string(label), args.is_object() ? args : Json::object(), std::move(reply));
+}
+
+PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
+    WindowShell& shell = m_deps.shell;
+    auto sync = [this](std::string_view op,
+                       std::function<CommandResult(const std::string&, const Json&)> run) {
+        add(op, [run = std::move(run)](const std::string& label, const Json& args, CommandReply reply) {
+            reply(run(label, args));
+        });
+    };
+
+    sync("app.name", [](auto&, auto&) -> CommandResult { return Json(kProductName); });
+    sync("app.version", [](auto&, auto&) -> CommandResult { return Json(kVersion); });
+    sync("app.identifier", [](auto&, auto&) -> CommandResult { return Json(kBundleId); });
+
+    sync("event.emit", [&shell](auto&, const Json& args) -> CommandResult {
+        auto event = string_arg(args, "event");
+        if (!event) return failure(event.error());
+        Json payload = args.contains("payload") ? args["payload"] : Json();
+        for (const auto& target : shell.labels())
+            shell.deliver(target, *event, payload);
+        return Json();
+    });
+    sync("event.emit_to", [&shell](auto&, const Json& args) -> CommandResult {
+        auto target = string_arg(args, "target");
+        auto event = string_arg(args, "event");
+        if (!target) return failure(target.error());
+        if (!event) return failure(event.error());
+        shell.deliver(*target, *event, args.contains("payload") ? args["payload"] : Json());
+        return Json();
+    });
+
+    sync("window.position", [&shell](const std::string& label, auto&) -> CommandResult {
+        auto p = shell.position(label);
+        if (!p) return failure(p.error());
+        return Json{{"x", p->x}, {"y", p->y}};
+    });
+    sync("window.size", [&shell](const std::string& label, auto&) -> CommandResult {
+        auto s = shell.size(label);
+        if (!s) return failure(s.error());
+        return Json{{"width", s->width}, {"height", s->height}};
+    });
+    sync("window.scale",
+         [&shell](const std::string& label, auto&) { return value_result(shell.scale_factor(label)); });
+    sync("window.title",
+         [&shell](const std::string& label, auto&) { return value_result(shell.title(label)); });
+    sync("window.visible",
+         [&shell](const std::string& label, auto&) { return value_result(shell.visible(label)); });
+    sync("window.monitors", [&shell](auto&, auto&) -> CommandResult {
+        Json list = Json::array();
+        for (const auto& m : shell.monitors())
+            list.push_back(monitor_json(m));
+        return list;
+    });
+    sync("window.current_monitor", [&shell](const std::string& label, auto&) -> CommandResult {
+        auto index = shell.monitor_of(label);
+        auto all = shell.monitors();
+        if (!index || *index >= all.size()) return Json();
+        return monitor_json(all[*index]);
+    });
+    sync("window.primary_monitor", [&shell](auto&, auto&) -> CommandResult {
+        for (const auto& m : shell.monitors())
+            if (m.primary) return monitor_json(m);
+        return Json();
+    });
+    sync("window.cursor", [this](auto&, auto&) -> CommandResult {
+        auto p = m_deps.cursor.read();
+        if (!p) return failure(p.error());
+        return Json{{"x", p->x}, {"y", p->y}};
+    });
+    sync("window.show", [&shell](const std::string& label, auto&) { return void_result(shell.show(label)); });
+    sync("window.hide", [&shell](const std::string& label, auto&) { return void_result(shell.hide(label)); });
+    sync("window.set_position", [&shell](const std::string& label, const Json& args) -> CommandResult {
+        auto x = number_arg(args, "x");
+        auto y = number_arg(args, "y");
+        if (!x || !y) return failure(!x ? x.error() : y.error());
+        return void_result(shell.set_position(label, Point{*x, *y}));
+    });
+    sync("window.set_size", [&shell](const std::string& label, const Json& args) -> CommandResult {
+        auto w = number_arg(args, "width");
+        auto h = number_arg(args, "height");
+        if (!w || !h) return failure(!w ? w.error() : h.error());
+        if (*w < 1 || *h < 1 || *w > 16384 || *h > 16384) return failure("window size out of range");
+        return void_result(shell.set_size(label, Size{*w, *h}));
+    });
+    sync("window.set_title", [&shell](const std::string& label, const Json& args) -> CommandResult {
+        auto title = string_arg(args, "title");
+        if (!title) return failure(title.error());
+        return void_result(shell.set_title(label, *title));
+    });
+    sync("window.ignore_mouse", [&shell](const std::string& label, const Json& args) -> CommandResult {
+        auto found = args.find("ignore");
+        if (found == args.end() || !found->is_boolean())
+            return failure("argument `ignore` must be a boolean");
+        return void_result(
+            shell.set_mouse_events(label, found->get<bool>() ? MouseEvents::Ignore : MouseEvents::Receive));
+    });
+    sync("window.sprite", [&shell](const std::string& label, const Json& args) -> CommandResult {
+        auto rgba = string_arg(args, "rgba");
+        auto w = number_arg(args, "width");
+        auto h = number_arg(args, "height");
+        auto x = number_arg(args, "x");
+        auto y = number_arg(args, "y");
+        auto scale = number_arg(args, "scale");
+        if (!rgba || !w || !h || !x || !y || !scale) return failure("invalid sprite frame");
+        if (*w < 1 || *h < 1 || *w > 256 || *h > 256 || *scale < 1 || *scale > 64 || *scale != int(*scale))
+            return failure("invalid sprite frame");
+        auto pixels = base64_decode(*rgba);
+        if (!pixels || pixels->size() != std::size_t(*w) * std::size_t(*h) * 4)
+            return failure("invalid sprite frame");
+        auto hole = sprite_hole(args);
+        if (!hole) return failure(hole.error());
+        return void_result(
+            shell.set_sprite(label, SpriteFrame{std::move(*pixels), int(*w), int(*h), Point{*x, *y},
+                                                int(*scale), std::move(*hole)}));
+    });
+    sync("window.sprite_clear",
+         [&shell](const std::string& label, auto&) { return void_result(shell.clear_sprite(label)); });
+
+    sync("store.get", [this](auto&, const Json& args) -> CommandResult {
+        auto s = store(args);
+        auto key = string_arg(args, "key");
+        if (!s) return failure(s.error());
+        if (!key) return failure(key.error());
+        auto value = (*s)->get(*key);
+        return value ? *value : Json();
+    });
+    sync("store.set", [this](auto&, const Json& args) -> CommandResult {
+        auto s = store(args);
+        auto key = string_arg(args, "key");
+        if (!s) return failure(s.error());
+        if (!key) return failure(key.error());
+        (*s)->set(*key, args.contains("value") ? args["value"] : Json());
+        return Json();
+    });
+    sync("store.delete", [this](auto&, const Json& args) -> CommandResult {
+        auto s = store(args);
+        auto key = string_arg(args, "key");
+        if (!s) return failure(s.error());
+        if (!key) return failure(key.error());
+        return Json((*s)->remove(*key));
+    });
+    sync("store.entries", [this](auto&, const Json& args) -> CommandResult {
+        auto s = store(args);
+        if (!s) return failure(s.error());
+        return (*s)->entries();
+    });
+    sync("store.clear", [this](auto&, const Json& args) -> CommandResult {
+        auto s = store(args);
+        if (!s) return failure(s.error());
+        (*s)->clear();
+        return Json();
+    });
+    sync("store.reload", [this](auto&, const Json& args) -> CommandResult {
+        auto s = store(args);
+        if (!s) return failure(s.error());
+        (*s)->reload();
+        return Json();
+    });
+    sync("store.save", [this](auto&, const Json& args) -> CommandResult {
+        auto s = store(args);
+        if (!s) return failure(s.error());
+        return void_result((*s)->save());
+    });
+
+    auto dialog = [this](std::string_view op, DialogButtons buttons) {
+        add(op, [this, buttons](const std::string& label, const Json& args, CommandReply reply) {
+            DialogSpec spec;
+            spec.title = optional_string(args, "title");
+            spec.message = optional_string(args, "message");
+            spec.buttons = buttons;
+            spec.ok_label = optional_string(args, "okLabel");
+            spec.cancel_label = optional_string(args, "cancelLabel");
+            const std::string kind = optional_string(args, "kind");
+            spec.kind = kind == "warning" ? DialogKind::Warning
+                        : kind == "error" ? DialogKind::Error
+                                          : DialogKind::Info;
+            m_deps.dialogs.show(label, spec, [buttons, reply = std::move(reply)](DialogAnswer answer) {
+                reply(buttons == DialogButtons::Ok ? Json() : Json(answer == DialogAnswer::Ok));
+            });
+        });
+    };
+    dialog("dialog.message", DialogButtons::Ok);
+    dialog("dialog.confirm", DialogButtons::OkCancel);
+
+    sync("opener.open", [this](auto&, const Json& args) -> CommandResult {
+        auto url = string_arg(args, "url");
+        if (!url) return failure(url.error());
+        if (!link_allowed(*url)) return failure("only http, https, mailto and tel links can be opened");
+        return void_result(m_deps.opener.open(*url));
+    });
+    sync("process.restart", [this](auto&, auto&) -> CommandResult {
+        flush_stores();
+        m_deps.restart();
+        return failure("restart failed");
+    });
+    sync("process.exit", [this, &shell](auto&, const Json& args) -> CommandResult {
+        flush_stores();
+        auto found = args.find("code");
+        shell.quit(found != args.end() && found->is_number_integer() ? found->get<int>() : 0);
+        return Json();
+    });
+
+    // The updater and start at login are not built yet: their calls fail honestly, so the update
+    // flow shows a failed check and the start-at-login switch reverts.
+    for (auto op : {"updater.check", "updater.download_and_install"})
+        sync(op, [](auto&, auto&) -> CommandResult {
+            return failure("updates are not available in this build");
+        });
+    for (auto op : {"autostart.is_enabled", "autostart.enable", "autostart.disable"})
+        sync(op, [](auto&, auto&) -> CommandResult {
+            return failure("start at login is not available in this build");
+        });
+}
+
+} // namespace mochi

@@ -1,0 +1,56 @@
+// The platform operations a page may use besides the host commands. The table of names in
+// page_facilities.cpp is the whole capability of the pages: any other operation is refused.
+#pragma once
+
+#include "app/commands/dispatcher.h"
+#include "app/pages/key_value_store.h"
+#include "platform/cursor_source.h"
+#include "platform/dialogs.h"
+#include "platform/link_opener.h"
+#include "platform/scheduler.h"
+#include "platform/window_shell.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mochi {
+
+struct FacilityDeps {
+    WindowShell& shell;
+    Scheduler& scheduler;
+    Dialogs& dialogs;
+    LinkOpener& opener;
+    CursorSource& cursor; // main thread only
+    std::string store_folder;
+    std::function<void()> restart; // replaces the process; returns only on failure
+};
+
+// Only links a user would expect a browser or mail program to open.
+bool link_allowed(std::string_view uri);
+
+class PageFacilities {
+  public:
+    explicit PageFacilities(FacilityDeps deps);
+    ~PageFacilities();
+
+    // Runs operation `op` for the page of window `label`; `reply` is called exactly once.
+    void handle(std::string_view label, std::string_view op, const Json& args, CommandReply reply);
+    static const std::vector<std::string_view>& capability();
+    // Writes every store with changes still waiting (before a restart or exit).
+    void flush_stores();
+
+  private:
+    using Handler = std::function<void(const std::string& label, const Json& args, CommandReply reply)>;
+    Result<KeyValueStore*> store(const Json& args);
+    void add(std::string_view op, Handler handler);
+
+    FacilityDeps m_deps;
+    std::map<std::string, Handler, std::less<>> m_handlers;
+    std::map<std::string, std::unique_ptr<KeyValueStore>, std::less<>> m_stores;
+};
+
+} // namespace mochi

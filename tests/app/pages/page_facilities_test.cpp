@@ -1,0 +1,156 @@
+#include "app/pages/page_facilities.h"
+#include "platform/fake/fake_window_shell.h"
+
+#include <gtest/gtest.h>
+
+namespace mochi {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PageFacilitiesTest : public ::testing::Test {
+  protected:
+    FakeWindowShell shell;
+    FakeScheduler scheduler;
+    FakeDialogs dialogs;
+    FakeLinkOpener opener;
+    FakeCursorSource cursor;
+    int restarts = 0;
+    std::string folder = ::testing::TempDir() + "facilities-" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    PageFacilities facilities{
+        FacilityDeps{shell, scheduler, dialogs, opener, cursor, folder, [this] { ++restarts; }}};
+
+    void SetUp() override {
+        ASSERT_TRUE(shell.create_window(WindowSpec{"pet", "index.html", "모찌", 300, 160}));
+        ASSERT_TRUE(shell.create_window(WindowSpec{"play", "play.html", "모찌 놀이", 560, 800}));
+    }
+
+    std::optional<CommandResult> call(std::string_view op, Json args = Json::object(),
+                                      std::string_view label = "pet") {
+        std::optional<CommandResult> got;
+        facilities.handle(label, op, args, [&](CommandResult r) { got = std::move(r); });
+        return got;
+    }
+};
+
+TEST_F(PageFacilitiesTest, EveryListedOperationIsServedAndNothingElse) {
+    for (auto op : PageFacilities::capability()) {
+        if (op == "process.restart" || op == "process.exit") continue; // they end the process
+        auto got = call(op);
+        if (!got || *got) continue; // a dialog answers later; success is fine
+        EXPECT_EQ(got->error().find("not allowed"), std::string::npos) << op;
+    }
+    for (const char* op : {"shell.execute", "fs.read", "window.close", "WINDOW.SHOW", "store.get ", ""}) {
+        auto got = call(op);
+        ASSERT_TRUE(got && !*got) << op;
+        EXPECT_NE(got->error().find("not allowed"), std::string::npos);
+    }
+}
+
+TEST_F(PageFacilitiesTest, WindowOperationsActOnTheCallersOwnWindow) {
+    ASSERT_TRUE(*call("window.set_position", Json{{"x", 980}, {"y", 640}}));
+    ASSERT_TRUE(*call("window.ignore_mouse", Json{{"ignore", true}}));
+    EXPECT_EQ(shell.windows.at("pet").position.x, 980);
+    EXPECT_EQ(shell.windows.at("pet").mouse, MouseEvents::Ignore);
+    EXPECT_EQ(shell.windows.at("play").mouse, MouseEvents::Receive);
+    EXPECT_EQ(**call("window.position"), (Json{{"x", 980.0}, {"y", 640.0}}));
+    EXPECT_EQ(**call("window.title", {}, "play"), "모찌 놀이");
+    for (const Json& bad : {Json{{"x", "1"}, {"y", 2}}, Json{{"y", 2}}})
+        EXPECT_FALSE(*call("window.set_position", bad));
+    EXPECT_FALSE(*call("window.set_size", Json{{"width", 0}, {"height", 10}}));
+    EXPECT_FALSE(*call("window.ignore_mouse", Json{{"ignore", 1}}));
+}
+
+TEST_F(PageFacilitiesTest, MonitorsReportPhysicalPixelsAndScale) {
+    EXPECT_EQ(**call("window.current_monitor"), Json());
+    shell.monitor_list = {MonitorInfo{"A", Rect{0, 0, 2880, 1800}, Rect{0, 0, 2880, 1740}, 2, true}};
+    const Json monitor = **call("window.current_monitor");
+    EXPECT_EQ(monitor["scaleFactor"], 2);
+    EXPECT_EQ(monitor["workArea"]["height"], 1740.0);
+    EXPECT_EQ(**call("window.primary_monitor"), monitor);
+    EXPECT_EQ(call("window.monitors")->value().size(), 1u);
+}
+
+TEST_F(PageFacilitiesTest, SpriteFramesAreCheckedBeforeTheyReachTheWindow) {
+    const std::string pixel = "AAAA/w=="; // one opaque black RGBA pixel
+    Json frame{{"rgba", pixel}, {"width", 1}, {"height", 1}, {"x", 102}, {"y", 72}, {"scale", 2}};
+    ASSERT_TRUE(*call("window.sprite", frame));
+    ASSERT_TRUE(shell.windows.at("pet").sprite);
+    EXPECT_EQ(shell.windows.at("pet").sprite->rgba, (std::vector<std::uint8_t>{0, 0, 0, 255}));
+    EXPECT_EQ(shell.windows.at("pet").sprite->scale, 2);
+    const std::pair<const char*, Json> bad[] = {
+        {"width", 2}, {"scale", 1.5}, {"scale", 0}, {"rgba", "AAA*"}, {"rgba", 5}, {"height", 1000},
+    };
+    for (const auto& [key, value] : bad) {
+        Json broken = frame;
+        broken[key] = value;
+        EXPECT_FALSE(*call("window.sprite", broken)) << key << "=" << value;
+    }
+    ASSERT_TRUE(*call("window.sprite_clear"));
+    EXPECT_FALSE(shell.windows.at("pet").sprite);
+}
+
+TEST_F(PageFacilitiesTest, EventsReachAllPagesOrOneByLabel) {
+    ASSERT_TRUE(*call("event.emit", Json{{"event", "prefs"}, {"payload", {{"size", 2}}}}));
+    ASSERT_TRUE(*call("event.emit_to", Json{{"target", "play"}, {"event", "play-hello"}}, "pet"));
+    ASSERT_TRUE(*call("event.emit_to", Json{{"target", "settings"}, {"event", "x"}})); // not open: dropped
+    EXPECT_EQ(shell.windows.at("pet").events.size(), 1u);
+    ASSERT_EQ(shell.windows.at("play").events.size(), 2u);
+    EXPECT_EQ(shell.windows.at("play").events[1], (std::pair<std::string, Json>{"play-hello", Json()}));
+    EXPECT_FALSE(*call("event.emit", Json{{"payload", 1}}));
+}
+
+TEST_F(PageFacilitiesTest, StoreKeepsEntriesAndRefusesOtherFiles) {
+    ASSERT_TRUE(*call("store.set", Json{{"key", "size"}, {"value", 3}}));
+    EXPECT_EQ(**call("store.get", Json{{"key", "size"}}), 3);
+    EXPECT_EQ(**call("store.get", Json{{"key", "nothing"}}), Json());
+    EXPECT_EQ(**call("store.entries"), (Json{{"size", 3}}));
+    EXPECT_EQ(**call("store.delete", Json{{"key", "size"}}), true);
+    for (const char* file : {"../prefs.json", "/etc/passwd", "prefs", "a/b.json", ".json", "hook-port"})
+        EXPECT_FALSE(*call("store.get", Json{{"file", file}, {"key", "k"}})) << file;
+    scheduler.advance(300ms);
+    facilities.flush_stores();
+}
+
+TEST_F(PageFacilitiesTest, LinksOpenOnlyForWebMailAndPhoneAddresses) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://lanternmill.com", true}, {"HTTP://example.com/a", true},
+        {"mailto:hi@example.com", true},   {"tel:+821012345678", true},
+        {"file:///etc/passwd", false},     {"javascript:alert(1)", false},
+        {"mochi://localhost/x", false},    {"https://", false},
+        {"ftp://example.com", false},      {" https://example.com", false},
+    };
+    for (const auto& [uri, allowed] : cases) {
+        EXPECT_EQ(link_allowed(uri), allowed) << uri;
+        EXPECT_EQ(bool(*call("opener.open", Json{{"url", uri}})), allowed) << uri;
+    }
+    EXPECT_EQ(opener.opened.size(), 4u);
+}
+
+TEST_F(PageFacilitiesTest, DialogsAnswerWhenTheUserDoes) {
+    std::optional<CommandResult> got;
+    facilities.handle("pet", "dialog.confirm",
+                      Json{{"message", "지울까요?"}, {"kind", "warning"}, {"okLabel", "지우기"}},
+                      [&](CommandResult r) { got = std::move(r); });
+    EXPECT_FALSE(got);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);
+    EXPECT_EQ(dialogs.shown[0].buttons, DialogButtons::OkCancel);
+    EXPECT_EQ(dialogs.shown[0].ok_label, "지우기");
+    dialogs.waiting[0](DialogAnswer::Cancel);
+    ASSERT_TRUE(got && *got);
+    EXPECT_EQ(**got, false);
+}
+
+TEST_F(PageFacilitiesTest, ExitAndRestartWriteWaitingStoreChangesFirst) {
+    ASSERT_TRUE(*call("store.set", Json{{"key", "k"}, {"value", 1}}));
+    EXPECT_FALSE(*call("process.restart")); // the fake restart returns: that is a failure
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(scheduler.pending(), 0u);
+    ASSERT_TRUE(*call("process.exit", Json{{"code", 3}}));
+    EXPECT_EQ(shell.quit_status, 3);
+}
+
+} // namespace
+} // namespace mochi
