@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         double ratio = r / f;
         bool met = ratio <= c.goal;
         all_met &= met;
-        std::printf("%-20s relay %7.3f  floor %7.3f%s  ratio %.2fx  (goal <= %.1fx) %s\n", c.name.c_str(), r,
+        std::printf("%-20s relay %7.3f  floor %7.3f%s  ratio %.2fx  (goal <= %.2fx) %s\n", c.name.c_str(), r,
                     f, cat.empty() ? "" : " (client + cat)", ratio, c.goal, met ? "met" : "MISSED");
     }
     std::printf("lines received by the sink: %ld\n", sink.lines());
