@@ -1,4 +1,4 @@
-// Relay cost against the floor, run by run interleaved, on three payloads. Prints medians and ratios.
+// Relay cost against the floor, run by run interleaved, on five inputs. Prints medians and ratios.
 #include "core/file_io.h"
 
 #include <algorithm>
@@ -129,32 +129,41 @@ int main(int argc, char** argv) {
     std::string big = head + std::string((8u << 20) - head.size() - 2, 'x') + "\"}";
     std::ofstream(home + "/big.json") << big;
 
-    // A 64 MiB transcript whose only title line is the first one.
+    // Two 64 MiB transcripts from real lines: the only title line first, or last.
     auto lines = mochi::read_file(std::string(MOCHI_TESTDATA) + "/transcripts/spotter-tool_heavy.jsonl");
     if (!lines) return 1;
-    {
-        std::ofstream t(home + "/t.jsonl", std::ios::binary);
-        std::string title = R"({"type":"custom-title","customTitle":"bench title","sessionId":"s"})"
-                            "\n";
-        t << title;
+    const std::string title = R"({"type":"custom-title","customTitle":"bench title","sessionId":"s"})"
+                              "\n";
+    for (bool title_first : {true, false}) {
+        std::ofstream t(home + (title_first ? "/first.jsonl" : "/last.jsonl"), std::ios::binary);
+        if (title_first) t << title;
         std::size_t written = title.size();
         while (written + lines->size() <= (64u << 20)) {
             t << *lines;
             written += lines->size();
         }
+        if (!title_first) t << title;
     }
-    std::ofstream(home + "/transcript.json")
-        << R"({"session_id":"abc","cwd":"/home/u/project","transcript_path":")" << home
-        << R"(/t.jsonl","last_assistant_message":"Done."})";
+    for (const char* name : {"first", "last"})
+        std::ofstream(home + "/" + name + ".json")
+            << R"({"session_id":"abc","cwd":"/home/u/project","transcript_path":")" << home << "/" << name
+            << R"(.jsonl","last_assistant_message":"Done."})";
 
+    // 1 MiB of Korean prose in a prompt: multi-byte characters everywhere.
+    std::string korean = head;
+    while (korean.size() < (1u << 20) - 64)
+        korean += "모찌는 오늘도 화면 아래에서 코드를 지켜봅니다. 질문이 있으면 말해 주세요! ";
+    korean += "\"}";
+    std::ofstream(home + "/korean.json") << korean;
+
+    const std::vector<std::string> stop = {MOCHI_EXE, "--mochi-hook", "claude", "stop"};
+    const std::vector<std::string> start = {MOCHI_EXE, "--mochi-hook", "claude", "start"};
     const std::vector<Case> cases = {
-        {"1.5 KB Stop payload", {MOCHI_EXE, "--mochi-hook", "claude", "stop"}, home + "/small.json", "", 1.5},
-        {"8 MiB prompt", {MOCHI_EXE, "--mochi-hook", "claude", "start"}, home + "/big.json", "", 2.0},
-        {"64 MiB transcript",
-         {MOCHI_EXE, "--mochi-hook", "claude", "stop"},
-         home + "/transcript.json",
-         home + "/t.jsonl",
-         2.0},
+        {"1.5 KB Stop payload", stop, home + "/small.json", "", 1.15},
+        {"8 MiB prompt", start, home + "/big.json", "", 1.3},
+        {"1 MiB Korean prompt", start, home + "/korean.json", "", 1.5},
+        {"64 MiB, title first", stop, home + "/first.json", home + "/first.jsonl", 1.3},
+        {"64 MiB, title last", stop, home + "/last.json", home + "/last.jsonl", 1.3},
     };
     std::printf("relay benchmark: %d interleaved runs each (medians, ms)\n", runs);
     bool all_met = true;
@@ -174,7 +183,7 @@ int main(int argc, char** argv) {
         double ratio = r / f;
         bool met = ratio <= c.goal;
         all_met &= met;
-        std::printf("%-22s relay %7.3f  floor %7.3f%s  ratio %.2fx  (goal <= %.1fx) %s\n", c.name.c_str(), r,
+        std::printf("%-20s relay %7.3f  floor %7.3f%s  ratio %.2fx  (goal <= %.2fx) %s\n", c.name.c_str(), r,
                     f, cat.empty() ? "" : " (client + cat)", ratio, c.goal, met ? "met" : "MISSED");
     }
     std::printf("lines received by the sink: %ld\n", sink.lines());

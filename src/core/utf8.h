@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utf8_check.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,18 +13,7 @@ namespace mochi {
 bool is_valid_utf8(std::string_view text);
 
 // Validates UTF-8 that arrives in pieces: a character may be split across two pieces.
-class Utf8Stream {
-  public:
-    // False as soon as the bytes so far cannot be UTF-8.
-    bool feed(std::string_view piece);
-    // True when everything fed was valid and no character is left unfinished.
-    bool finish() const { return m_ok && m_carry_size == 0; }
-
-  private:
-    unsigned char m_carry[4] = {};
-    std::size_t m_carry_size = 0;
-    bool m_ok = true;
-};
+using Utf8Stream = Utf8Feed<Utf8Check>;
 
 // Unicode White_Space.
 bool is_white_space(std::uint32_t code);

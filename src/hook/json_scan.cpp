@@ -1,9 +1,8 @@
 #include "hook/json_scan.h"
 
 #include "core/json_text.h"
-
-#include <cstdint>
-#include <cstring>
+#include "core/utf8.h"
+#include "hook/byte_scan.h"
 
 namespace mochi {
 namespace {
@@ -37,17 +36,29 @@ class Scanner {
         return false;
     }
 
-    // A string token; decodes it into `out` when `out` is given. The opening quote is next.
+    // A string token; decodes it into `out` when `out` is given. The opening quote is next. Runs
+    // of bytes above 0x7F are checked as UTF-8 on the way: each run starts and ends at an ASCII byte,
+    // so it must hold whole characters, though it may span two windows.
     bool string(std::string* out) {
         if (!eat('"')) return false;
+        bool checking = false;
         for (;;) {
             const char* run = m_p;
-            skip_plain();
-            if (out) out->append(run, static_cast<std::size_t>(m_p - run));
+            bool high = false;
+            m_p = skip_plain(m_p, m_end, high);
+            std::string_view piece(run, static_cast<std::size_t>(m_p - run));
+            if (out) out->append(piece);
+            if (high || checking) {
+                if (!checking) m_utf8 = Utf8Stream{};
+                checking = true;
+                if (!m_utf8.feed(piece)) return false;
+            }
             if (m_p == m_end) {
                 if (!more()) return false;
                 continue; // the window ended inside plain text
             }
+            if (checking && !m_utf8.finish()) return false;
+            checking = false;
             unsigned char c = static_cast<unsigned char>(*m_p);
             if (c == '"') {
                 ++m_p;
@@ -88,25 +99,6 @@ class Scanner {
             any = true;
         }
         return any;
-    }
-
-    // Skips bytes that need no attention inside a string, eight at a time where it can.
-    void skip_plain() {
-        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-        while (m_end - m_p >= 8) {
-            std::uint64_t v;
-            std::memcpy(&v, m_p, 8);
-            std::uint64_t quote = v ^ (ones * '"'), slash = v ^ (ones * '\\');
-            std::uint64_t hit =
-                ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((v - ones * 0x20) & ~v);
-            if (hit & highs) break;
-            m_p += 8;
-        }
-        while (m_p < m_end) {
-            unsigned char c = static_cast<unsigned char>(*m_p);
-            if (c == '"' || c == '\\' || c < 0x20) return;
-            ++m_p;
-        }
     }
 
     bool hex4(unsigned& value) {
@@ -182,6 +174,7 @@ class Scanner {
     const char* m_p;
     const char* m_end;
     const JsonRefill* m_refill;
+    Utf8Stream m_utf8;
 };
 
 // Any value, nested to any depth without recursion: `open` holds the containers still open.

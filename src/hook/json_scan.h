@@ -18,8 +18,9 @@ struct ScannedObject {
     std::vector<std::optional<std::string>> strings;
 };
 
-// Empty when `text` is not one complete JSON value or that value is not an object.
-// `text` must already be valid UTF-8.
+// Empty when `text` is not one complete JSON value or that value is not an object. Strings must be
+// valid UTF-8 (any other byte above 0x7F is a syntax error anyway), so a document that parses is
+// valid UTF-8 as a whole.
 std::optional<ScannedObject> scan_object(std::string_view text, std::span<const std::string_view> wanted);
 
 // Supplies the next piece of a document read in pieces; an empty piece means the end.

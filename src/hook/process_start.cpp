@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace mochi {
@@ -21,7 +20,6 @@ void prepare_process() {
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
-    ::prctl(PR_SET_NAME, "main", 0, 0, 0);
 }
 
 } // namespace mochi

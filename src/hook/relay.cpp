@@ -22,24 +22,22 @@ constexpr int kTimeLimitMs = 400;
 HookPayload read_payload(int fd, std::size_t limit) {
     static char buffer[64 * 1024];
     std::size_t total = 0;
-    Utf8Stream utf8;
     JsonRefill next = [&]() -> std::string_view {
         while (total < limit) {
             ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - total));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             total += static_cast<std::size_t>(n);
-            std::string_view piece(buffer, static_cast<std::size_t>(n));
-            utf8.feed(piece);
-            return piece;
+            return std::string_view(buffer, static_cast<std::size_t>(n));
         }
         return {};
     };
+    // The scan checks the UTF-8 of every string; a byte above 0x7F anywhere else fails the parse, which
+    // gives the same empty payload as input that is not UTF-8.
     HookPayload payload = parse_payload_stream(next);
-    // Read on to the end (or the limit) so the agent's write completes and the UTF-8 verdict is whole.
+    // Read on to the end (or the limit) so the agent's write completes.
     while (!next().empty()) {
     }
-    if (!utf8.finish()) return {};
     return payload;
 }
 

@@ -73,4 +73,40 @@ TEST(JsonScan, DeepNestingNeedsNoStack) {
     EXPECT_EQ(member_a(deep), "deep");
 }
 
+// Strings are checked as UTF-8 while they are scanned, whole or in pieces of any size (a character
+// may be split between two pieces); bytes above 0x7F outside strings fail the parse.
+TEST(JsonScan, StringsMustBeUtf8) {
+    std::string korean;
+    while (korean.size() < 150)
+        korean += "모찌 ";
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"{\"a\":\"모찌\"}", "모찌"},
+        {"{\"a\":\"" + korean + "\"}", korean},
+        {"{\"a\":\"" + korean + "\\n" + korean + "\"}", korean + "\n" + korean},
+        {"{\"a\":\"\xEB\xAA\"}", std::nullopt},
+        {"{\"a\":\"x\xFFy\"}", std::nullopt},
+        {"{\"a\":\"\xEBx\xAA\xA8\"}", std::nullopt},
+        {"{\"\xC0\xAF\":\"x\",\"a\":\"y\"}", std::nullopt},
+        {"{\"b\":\"\xED\xA0\x80\",\"a\":\"y\"}", std::nullopt},
+        {"{\"a\":\"" + korean + "\xEB\xAA\\n\xA8\"}", std::nullopt},
+        {"{\"a\":\"x\"}\xC2\xA0", std::nullopt},
+        {"{\"a\":[\xEB\xAA\xA8]}", std::nullopt},
+    };
+    static constexpr std::array<std::string_view, 1> wanted = {"a"};
+    for (const auto& [text, want] : cases) {
+        auto whole = mochi::scan_object(text, wanted);
+        EXPECT_EQ(whole ? whole->strings[0] : std::nullopt, want) << text;
+        for (std::size_t cut = 1; cut < text.size(); ++cut) {
+            std::size_t at = 0;
+            mochi::JsonRefill refill = [&]() -> std::string_view {
+                std::string_view piece = std::string_view(text).substr(at, cut);
+                at += piece.size();
+                return piece;
+            };
+            auto pieces = mochi::scan_object_stream({}, &refill, wanted);
+            EXPECT_EQ(pieces ? pieces->strings[0] : std::nullopt, want) << text << " in pieces of " << cut;
+        }
+    }
+}
+
 } // namespace

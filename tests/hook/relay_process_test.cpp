@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -39,8 +40,8 @@ int listen_on_loopback(int backlog, sockaddr_in& address) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, backlog) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         ::close(fd);
         return -1;
     }
@@ -48,6 +49,7 @@ int listen_on_loopback(int backlog, sockaddr_in& address) {
 }
 
 struct RelayRun {
+    bool killed = false; // still running at the deadline
     int status = -1;
     std::string output; // standard output and error together
     double seconds = 0;
@@ -109,9 +111,21 @@ class RelayProcess : public ::testing::Test {
         });
         RelayRun run;
         char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        // A relay that hangs is killed after 5 s rather than holding the test.
+        const auto deadline = start + std::chrono::seconds(5);
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd waiting{out[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) == 0) {
+                run.killed = true;
+                ::kill(pid, SIGKILL);
+                break;
+            }
+            ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
             run.output.append(buffer, static_cast<std::size_t>(n));
+        }
         ::close(out[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -197,6 +211,37 @@ TEST_F(RelayProcess, ClaudeTitleFromTranscript) {
     EXPECT_EQ(received(), line("claude", nullptr, "pet", "s", "start", "모찌 \\\"pet\\\""));
     relay({"--mochi-hook", "codex", "start"}, input);
     EXPECT_EQ(received(), line("codex", nullptr, "pet", "s", "start", nullptr));
+}
+
+// Whatever the payload names as its transcript, the relay ends at once; anything but a regular file
+// that the path names exactly gives no title: a named pipe that nobody writes, a device, a folder, a
+// path with a NUL inside (the system would cut it there and read another file).
+TEST_F(RelayProcess, TranscriptPathsThatGiveNoTitle) {
+    const std::string titled = m_home + "/t.jsonl";
+    std::ofstream(titled) << R"({"type":"custom-title","customTitle":"titled","sessionId":"s"})"
+                          << "\n";
+    const std::string pipe = m_home + "/pipe.jsonl";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path; // as written inside the JSON string
+        const char* title;
+    };
+    const Case cases[] = {
+        {"regular file", titled, "titled"},
+        {"named pipe without a writer", pipe, nullptr},
+        {"NUL inside the path", titled + "\\u0000x", nullptr},
+        {"NUL at the end of the path", titled + "\\u0000", nullptr},
+        {"folder", m_home, nullptr},
+        {"character device", "/dev/zero", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string input = R"({"session_id":"s","cwd":"/w/pet","transcript_path":")" + c.path + "\"}";
+        RelayRun run = relay({"--mochi-hook", "claude", "start"}, input);
+        EXPECT_FALSE(run.killed) << c.name;
+        EXPECT_LT(run.seconds, 1.0) << c.name;
+        EXPECT_EQ(received(), line("claude", nullptr, "pet", "s", "start", c.title)) << c.name;
+    }
 }
 
 TEST_F(RelayProcess, OddInputStillSendsStart) {

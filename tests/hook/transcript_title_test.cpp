@@ -20,6 +20,8 @@ std::string ai(const std::string& title) {
     return R"({"type":"ai-title","aiTitle":")" + title + R"(","sessionId":"s"})";
 }
 
+const mochi::ScanWidth kWidths[] = {mochi::ScanWidth::Words, mochi::ScanWidth::Wide};
+
 struct TitleCase {
     const char* name;
     std::string text;
@@ -53,9 +55,37 @@ TEST(TranscriptTitle, NewestUsableLineWins) {
          "\n",
          std::nullopt},
         {"array line skipped", "[\"custom-title\"]\n" + ai("fallback") + "\n", "fallback"},
+        {"many tokens on one line",
+         R"({"type":"custom-title","k":["custom-title","ai-title","custom-title"],"customTitle":"many"})"
+         "\n",
+         "many"},
+        {"token at the very start",
+         R"("custom-title")"
+         "\n" +
+             ai("after"),
+         "after"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(title_from_transcript(c.text), c.title) << c.name;
+    for (auto width : kWidths)
+        for (const auto& c : cases)
+            EXPECT_EQ(title_from_transcript(c.text, width), c.title) << c.name;
+}
+
+// The title line at every offset across the 64-byte blocks and across the 256 KiB reads, so that
+// the token, the title and the line feed each straddle an edge; the older title must lose.
+TEST(TranscriptTitle, TitleLineAcrossEveryEdge) {
+    const std::string line = custom("경계 넘는 제목") + "\n";
+    const std::string old = custom("older") + "\n";
+    for (std::size_t edge : {std::size_t{64}, std::size_t{256} << 10})
+        for (std::size_t shift = 0; shift <= line.size() + 8; ++shift) {
+            std::size_t start = edge; // where the title line starts: `shift` bytes before an edge
+            while (start < old.size() + line.size() + 16)
+                start += edge;
+            start -= shift;
+            std::string text = old + std::string(start - old.size() - 1, 'p') + "\n";
+            text += line + std::string(300, 'q') + "\n";
+            for (auto width : kWidths)
+                EXPECT_EQ(title_from_transcript(text, width), "경계 넘는 제목") << edge << " " << shift;
+        }
 }
 
 TEST(TranscriptTitle, RealTranscripts) {
