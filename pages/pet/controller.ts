@@ -223,6 +223,11 @@ export class PetController implements PetContext {
     if (p.hidden) this.setPeeking(true);
     else this.brain.entrance();
 
+    // The bubble's picture is drawn again once its pixel font has arrived.
+    void document.fonts?.load('12px Galmuri11').then(() => {
+      this.view.redrawBubble();
+      this.refreshView(true);
+    });
     this.frameTick();
     setInterval(() => void this.clock.tick(), 1000);
     this.setPerchPoll(p.perch);
@@ -452,12 +457,12 @@ export class PetController implements PetContext {
     const key = content === null ? '' : `${content.caption ?? ''}|${content.text}`;
     const head = this.lastFrame !== null ? headTopRow(this.lastFrame) : 0;
     if (!force && key === this.bubbleKey) {
-      this.view.placeBubble(this.geometry, head);
+      this.view.placeBubble(this.geometry, head, pixelRatio());
       return;
     }
     this.bubbleKey = key;
     this.view.setBubble(content);
-    this.view.placeBubble(this.geometry, head);
+    this.view.placeBubble(this.geometry, head, pixelRatio());
   }
 
   // ---- mouse ----
