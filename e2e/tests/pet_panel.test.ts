@@ -27,6 +27,16 @@ function startXmessage(geometry: string) {
   return { child, exited };
 }
 
+/** Moves the mouse and waits until the pet page has seen it there (and set its click-through). */
+async function mouseTo(x: number, y: number): Promise<void> {
+  await session.x('xdotool', 'mousemove', String(x), String(y));
+  await waitFor(
+    () => app.page<boolean>('pet', `return JSON.stringify(window.__cursor) === '${JSON.stringify([x, y])}'`),
+    `the page to see the mouse at ${x},${y}`,
+  );
+  await sleep(150);
+}
+
 async function mouseDowns(): Promise<number> {
   return app.page<number>('pet', 'return window.__downs');
 }
@@ -40,7 +50,9 @@ beforeAll(async () => {
   );
   await app.page(
     'pet',
-    `window.__downs = 0; addEventListener('mousedown', () => window.__downs++); return true`,
+    `window.__downs = 0; addEventListener('mousedown', () => window.__downs++);
+     window.__cursor = null; window.__mochi.listen('cursor', (p) => (window.__cursor = p));
+     return true`,
   );
 });
 
@@ -70,13 +82,14 @@ describe('pet panel', () => {
     expect(frame).toMatch(/0x2, 0x0, 0x0/); // decorations off
   });
 
-  it('sits at the bottom right of the screen, transparent around the figure', async () => {
+  it('stands at the bottom right of the screen, transparent around the figure', async () => {
     const geometry = await session.x('xdotool', 'getwindowgeometry', pet);
-    expect(geometry).toMatch(/Position: 980,640/);
-    expect(geometry).toMatch(/Geometry: 300x160/);
+    // The home place of a 280 x 184 window on a 1280 x 800 screen: its bottom 9 points below the edge.
+    expect(geometry).toMatch(/Position: 1020,625/);
+    expect(geometry).toMatch(/Geometry: 280x184/);
     const desktop = await pixel(200, 200);
-    expect(await pixel(990, 650)).toBe(desktop); // a transparent corner of the panel
-    expect(await pixel(1130, 768)).toBe('srgb(32,191,169)'); // the figure's mint body, drawn natively
+    expect(await pixel(1030, 635)).toBe(desktop); // a transparent corner of the panel
+    expect(await pixel(1160, 770)).toBe('srgb(32,191,169)'); // the figure's mint body, drawn natively
   });
 
   it('gets the click without taking the focus from the active window', async () => {
@@ -88,7 +101,9 @@ describe('pet panel', () => {
     await session.x('xdotool', 'windowactivate', '--sync', id);
     const active = (await session.x('xdotool', 'getactivewindow')).trim();
     const before = await mouseDowns();
-    await session.x('xdotool', 'mousemove', '1130', '768', 'click', '1');
+    // The page takes clicks once it has seen the mouse over the pet.
+    await mouseTo(1160, 770);
+    await session.x('xdotool', 'click', '1');
     await waitFor(async () => (await mouseDowns()) > before, 'the page to get the mouse-down');
     await sleep(200);
     expect((await session.x('xdotool', 'getactivewindow')).trim()).toBe(active);
@@ -118,35 +133,39 @@ describe('pet panel', () => {
       'pet',
       `window.__moves = []; window.__mochi.listen('mochi:moved', (p) => window.__moves.push(p)); return true`,
     );
+    // The pet's body (window point 140, 150) over the button.
+    const [px, py] = [cx - 140, cy - 150];
     await app.page(
       'pet',
-      `await window.__mochi.op('window.set_position', { x: ${cx - 150}, y: ${cy - 80} }); return true`,
+      `await window.__mochi.op('window.set_position', { x: ${px}, y: ${py} }); return true`,
     );
     await waitFor(
-      async () =>
-        (await session.x('xdotool', 'getwindowgeometry', pet)).includes(`Position: ${cx - 150},${cy - 80}`),
+      async () => (await session.x('xdotool', 'getwindowgeometry', pet)).includes(`Position: ${px},${py}`),
       'the pet to move',
     );
 
     await waitFor(async () => {
       const moves = await app.page<{ x: number; y: number }[]>('pet', 'return window.__moves');
-      return moves.some((m) => m.x === cx - 150 && m.y === cy - 80);
+      return moves.some((m) => m.x === px && m.y === py);
     }, 'the moved event');
 
     const before = await mouseDowns();
-    await session.x('xdotool', 'mousemove', String(cx), String(cy), 'click', '1');
+    await mouseTo(cx, cy);
+    await session.x('xdotool', 'click', '1');
     await waitFor(async () => (await mouseDowns()) > before, 'the page to get the click');
     expect(below.child.exitCode).toBeNull();
 
     await app.page('pet', `await window.__mochi.op('window.ignore_mouse', { ignore: true }); return true`);
     await sleep(100);
-    await session.x('xdotool', 'mousemove', String(cx + 1), String(cy), 'click', '1');
+    await mouseTo(cx + 1, cy);
+    await session.x('xdotool', 'click', '1');
     expect(await Promise.race([below.exited, sleep(5000).then(() => 'still open')])).toBe(0);
 
     await app.page('pet', `await window.__mochi.op('window.ignore_mouse', { ignore: false }); return true`);
     await sleep(100);
     const again = await mouseDowns();
-    await session.x('xdotool', 'mousemove', String(cx), String(cy), 'click', '1');
+    await mouseTo(cx, cy);
+    await session.x('xdotool', 'click', '1');
     await waitFor(async () => (await mouseDowns()) > again, 'the page to get clicks again');
   });
 });
