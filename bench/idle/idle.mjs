@@ -3,7 +3,7 @@
 // the same X server over the same time. Also measured: the mouse moving over the pet, and an agent
 // at work (thinking dots). Goals while quiet: at most 0.6% of one core and 100 MiB private in total.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -90,17 +90,22 @@ const home = mkdtempSync(join(tmpdir(), 'mochi-idle-'));
 const data = join(home, '.local/share/com.lanternmill.mochi');
 mkdirSync(data, { recursive: true });
 writeFileSync(join(data, 'prefs.json'), JSON.stringify({ welcomed: true }));
-const debug = join(home, 'debug');
-mkdirSync(debug);
 xdotool('mousemove', 20, 20);
 
 const app = spawn(join(build, 'mochi'), [], {
-  env: { ...process.env, HOME: home, XDG_DATA_HOME: '', MOCHI_DEBUG_DIR: debug, MOCHI_TEST_CONTROL: '1' },
+  // As a user runs it: no debug folder, no test driver.
+  env: { ...process.env, HOME: home, XDG_DATA_HOME: '' },
   stdio: 'ignore',
 });
 const floor = spawn(join(build, 'bench/startup/bench_gtk_floor'), ['stay'], { stdio: 'ignore' });
-const socketPath = join(debug, 'control.sock');
-while (!existsSync(socketPath)) await sleep(50);
+const petShown = () => {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^모찌$'], { encoding: 'utf8' }).trim() !== '';
+  } catch {
+    return false;
+  }
+};
+while (!petShown()) await sleep(100);
 await sleep(warm * 1000);
 
 const pids = family(app.pid);
