@@ -1,7 +1,7 @@
 // The living pet page in the real app: relayed agent events as the pet shows them, the debug dump,
 // dragging, click-through under the mouse, key counting and resizing.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, readFileSync, rmSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -161,7 +161,11 @@ describe('the pet page', () => {
       ['사용 한도에 걸렸어요', 'You hit the usage limit'].includes(bubble(s)),
     );
     await screenshot('rate-limit');
-    expect(existsSync(join(app.debugDir, 'pet.png'))).toBe(true);
+    const picture = readFileSync(join(app.debugDir, 'pet.png'));
+    expect(picture.subarray(1, 4).toString()).toBe('PNG');
+    expect(picture.readUInt32BE(16)).toBe(144); // width
+    expect(picture.readUInt32BE(20)).toBe(176); // height
+    if (shots !== null) copyFileSync(join(app.debugDir, 'pet.png'), join(shots, 'pet-rate-limit.png'));
   });
 
   it('takes clicks only over the pet: click-through turns off under the mouse and on away from it', async () => {
