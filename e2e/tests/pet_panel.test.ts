@@ -149,6 +149,7 @@ describe('pet panel', () => {
       return moves.some((m) => m.x === px && m.y === py);
     }, 'the moved event');
 
+    // The button's centre now lies on the pet's body: the page takes the click.
     const before = await mouseDowns();
     await mouseTo(cx, cy);
     await session.x('xdotool', 'click', '1');
