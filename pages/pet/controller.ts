@@ -240,10 +240,13 @@ export class PetController implements PetContext {
       if (!this.pressing) void this.readWindowPosition();
     });
     // The bubble's picture is drawn again once its pixel font has arrived.
-    void document.fonts?.load('12px Galmuri11').then(() => {
-      this.view.redrawBubble();
-      this.refreshView(true);
-    });
+    void document.fonts
+      ?.load('12px Galmuri11')
+      .then(() => {
+        this.view.redrawBubble();
+        this.refreshView(true);
+      })
+      .catch(() => {}); // without the font the bubble keeps the fallback face
     this.frameTick();
     setInterval(() => void this.clock.tick(), 1000);
     this.setPerchPoll(p.perch);
