@@ -89,7 +89,8 @@ describe('pet panel', () => {
     expect(geometry).toMatch(/Geometry: 280x184/);
     const desktop = await pixel(200, 200);
     expect(await pixel(1030, 635)).toBe(desktop); // a transparent corner of the panel
-    expect(await pixel(1160, 770)).toBe('srgb(32,191,169)'); // the figure's mint body, drawn natively
+    // The figure's mint body, drawn natively, once the pet has dropped in.
+    await waitFor(async () => (await pixel(1160, 770)) === 'srgb(32,191,169)', 'the mint body', 5000, 200);
   });
 
   it('gets the click without taking the focus from the active window', async () => {
