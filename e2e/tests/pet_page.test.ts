@@ -1,7 +1,7 @@
 // The living pet page in the real app: relayed agent events as the pet shows them, the debug dump,
 // dragging, click-through under the mouse, key counting and resizing.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, readFileSync, rmSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -89,11 +89,137 @@ afterAll(async () => {
   await session?.stop();
 });
 
+/** Waits until the dump satisfies the check (the page acts on events asynchronously). */
+async function dumpUntil(check: (state: Dump) => boolean, what: string, timeoutMs = 15_000): Promise<Dump> {
+  let last: Dump | null = null;
+  await waitFor(
+    async () => {
+      last = await dump();
+      return check(last);
+    },
+    what,
+    timeoutMs,
+    200,
+  ).catch(() => {
+    throw new Error(`${what}; last state: ${JSON.stringify(last)}`);
+  });
+  return last!;
+}
+
+/**
+ * Relays one hook event and waits for the pet to show it. The relay gives up after 400 ms by
+ * design, which a loaded test machine can hit, so an event that left no trace is relayed again.
+ */
+async function relayUntil(
+  agent: string,
+  event: string,
+  body: string,
+  shows: (s: Dump) => boolean,
+): Promise<Dump> {
+  for (let attempt = 1; ; attempt++) {
+    await relay(agent, event, body);
+    try {
+      return await dumpUntil(shows, `${agent} ${event}`, 5000);
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
+const stopWithQuestion = () => {
+  const stop = JSON.parse(payload('claude-Stop.json'));
+  stop.last_assistant_message = 'Should I also update the tests?';
+  return JSON.stringify(stop);
+};
+
 describe('the pet page', () => {
-  it('stands at its home place, 280 wide, and shows itself', async () => {
+  it('stands at its home place, 280 wide, exactly where the page asked', async () => {
     const state = await dump();
     expect(state.win).toMatchObject({ winW: 280, winH: 184, unit: 3 });
-    expect(await windowGeometry()).toMatchObject({ w: 280, h: 184 });
+    const geometry = await windowGeometry();
+    // Home: 120 left of the right edge, the window's bottom 9 points below the screen's bottom.
+    expect(geometry).toEqual({ ...state.win.winPos, w: 280, h: 184 });
+    expect(geometry.x).toBe(1280 - 120 - 140);
+    expect(geometry.y + geometry.h).toBe(800 + 9);
     await screenshot('start');
+  });
+
+  it('shows relayed agent events: thinking dots, a question, a rate limit', async () => {
+    const bubble = (s: Dump) => s.bubble?.text ?? '';
+    await relayUntil('claude', 'start', payload('claude-UserPromptSubmit.json'), (s) =>
+      /^\.{1,3}$/.test(bubble(s)),
+    );
+    await screenshot('thinking');
+
+    const asked = await relayUntil('claude', 'stop', stopWithQuestion(), (s) =>
+      ['답을 기다려요', 'Waiting for your answer'].includes(bubble(s)),
+    );
+    expect(asked.bubble?.caption).toMatch(/^Claude( · .+)?$/);
+    await screenshot('ask');
+
+    await relayUntil('claude', 'error', payload('claude-StopFailure.json'), (s) =>
+      ['사용 한도에 걸렸어요', 'You hit the usage limit'].includes(bubble(s)),
+    );
+    await screenshot('rate-limit');
+    const picture = readFileSync(join(app.debugDir, 'pet.png'));
+    expect(picture.subarray(1, 4).toString()).toBe('PNG');
+    expect(picture.readUInt32BE(16)).toBe(144); // width
+    expect(picture.readUInt32BE(20)).toBe(176); // height
+    if (shots !== null) copyFileSync(join(app.debugDir, 'pet.png'), join(shots, 'pet-rate-limit.png'));
+  });
+
+  it('takes clicks only over the pet: click-through turns off under the mouse and on away from it', async () => {
+    const state = await dump();
+    const { x, y } = state.win.winPos;
+    // The pet's body: the middle of the canvas, a little below its centre.
+    await session.x('xdotool', 'mousemove', String(x + 140), String(y + 184 - 50));
+    await dumpUntil((s) => !s.passThrough, 'click-through off over the pet');
+    await session.x('xdotool', 'mousemove', String(x + 10), String(y + 184 - 20));
+    await dumpUntil((s) => s.passThrough, 'click-through on beside the pet');
+  });
+
+  it('a drag moves the window and saves its place', async () => {
+    const before = (await dump()).win.winPos;
+    const grab = { x: before.x + 140, y: before.y + 184 - 50 };
+    await session.x('xdotool', 'mousemove', String(grab.x), String(grab.y));
+    await dumpUntil((s) => !s.passThrough, 'the pet under the mouse');
+    await session.x('xdotool', 'mousedown', '1');
+    for (let i = 1; i <= 10; i++) {
+      await session.x('xdotool', 'mousemove', String(grab.x - 20 * i), String(grab.y - 15 * i));
+      await sleep(30);
+    }
+    await session.x('xdotool', 'mouseup', '1');
+    const state = await dumpUntil((s) => s.prefs.position !== null, 'a saved position');
+    expect(state.prefs.position).toEqual({ x: before.x - 200, y: before.y - 150 });
+    expect(await windowGeometry()).toMatchObject({ x: before.x - 200, y: before.y - 150 });
+    await waitFor(() => {
+      const saved = JSON.parse(readFileSync(join(app.dataFolder, 'prefs.json'), 'utf8'));
+      return saved.position?.x === before.x - 200 ? true : null;
+    }, 'the position in prefs.json');
+  });
+
+  it('counts key presses into today', async () => {
+    const before = (await dump()).stats.today.keys;
+    await session.x('xdotool', 'key', 'a', 'b', 'c');
+    await dumpUntil((s) => s.stats.today.keys === before + 3, 'three keys counted');
+  });
+
+  it('debug "size" 4 grows the window around its bottom centre; 2 shrinks it', async () => {
+    const before = await windowGeometry();
+    const bottomCentred = (h: number) => ({ x: before.x, y: before.y + before.h - h, w: 280, h });
+    const settled = (h: number) =>
+      waitFor(async () => {
+        const g = await windowGeometry();
+        return JSON.stringify(g) === JSON.stringify(bottomCentred(h)) ? g : null;
+      }, `the window ${h} high`).catch(async (error) => {
+        throw new Error(`${error}: at ${JSON.stringify(await windowGeometry())}`);
+      });
+    await debug('size', '4');
+    await settled(228);
+    expect((await dump()).win).toMatchObject({ winW: 280, winH: 228, unit: 4 });
+    await screenshot('size4');
+    await debug('size', '2');
+    const small = await settled(140);
+    expect((await dump()).prefs.position).toEqual({ x: small.x, y: small.y });
   });
 });

@@ -27,6 +27,16 @@ function startXmessage(geometry: string) {
   return { child, exited };
 }
 
+/** Moves the mouse and waits until the pet page has seen it there (and set its click-through). */
+async function mouseTo(x: number, y: number): Promise<void> {
+  await session.x('xdotool', 'mousemove', String(x), String(y));
+  await waitFor(
+    () => app.page<boolean>('pet', `return JSON.stringify(window.__cursor) === '${JSON.stringify([x, y])}'`),
+    `the page to see the mouse at ${x},${y}`,
+  );
+  await sleep(150);
+}
+
 async function mouseDowns(): Promise<number> {
   return app.page<number>('pet', 'return window.__downs');
 }
@@ -40,7 +50,9 @@ beforeAll(async () => {
   );
   await app.page(
     'pet',
-    `window.__downs = 0; addEventListener('mousedown', () => window.__downs++); return true`,
+    `window.__downs = 0; addEventListener('mousedown', () => window.__downs++);
+     window.__cursor = null; window.__mochi.listen('cursor', (p) => (window.__cursor = p));
+     return true`,
   );
 });
 
@@ -70,15 +82,15 @@ describe('pet panel', () => {
     expect(frame).toMatch(/0x2, 0x0, 0x0/); // decorations off
   });
 
-  it('sits at the bottom right of the screen, transparent around the figure', async () => {
+  it('stands at the bottom right of the screen, transparent around the figure', async () => {
     const geometry = await session.x('xdotool', 'getwindowgeometry', pet);
-    // The home place on a 1280x800 screen: the window's centre 120 points left of the right edge,
-    // its bottom edge 9 points below the screen's, so that the pet stands on the bottom.
+    // The home place of a 280 x 184 window on a 1280 x 800 screen: its bottom 9 points below the edge.
     expect(geometry).toMatch(/Position: 1020,625/);
     expect(geometry).toMatch(/Geometry: 280x184/);
     const desktop = await pixel(200, 200);
-    expect(await pixel(1025, 630)).toBe(desktop); // a transparent corner of the panel
-    expect(await pixel(1160, 760)).toBe('srgb(32,191,169)'); // the figure's mint body, drawn natively
+    expect(await pixel(1030, 635)).toBe(desktop); // a transparent corner of the panel
+    // The figure's mint body, drawn natively, once the pet has dropped in.
+    await waitFor(async () => (await pixel(1160, 770)) === 'srgb(32,191,169)', 'the mint body', 5000, 200);
   });
 
   it('gets the click without taking the focus from the active window', async () => {
@@ -90,9 +102,8 @@ describe('pet panel', () => {
     await session.x('xdotool', 'windowactivate', '--sync', id);
     const active = (await session.x('xdotool', 'getactivewindow')).trim();
     const before = await mouseDowns();
-    // The page takes clicks only once the pointer is over the pet's pixels.
-    await session.x('xdotool', 'mousemove', '1160', '760');
-    await sleep(300);
+    // The page takes clicks once it has seen the mouse over the pet.
+    await mouseTo(1160, 770);
     await session.x('xdotool', 'click', '1');
     await waitFor(async () => (await mouseDowns()) > before, 'the page to get the mouse-down');
     await sleep(200);
@@ -123,38 +134,40 @@ describe('pet panel', () => {
       'pet',
       `window.__moves = []; window.__mochi.listen('mochi:moved', (p) => window.__moves.push(p)); return true`,
     );
+    // The pet's body (window point 140, 150) over the button.
+    const [px, py] = [cx - 140, cy - 150];
     await app.page(
       'pet',
-      `await window.__mochi.op('window.set_position', { x: ${cx - 160}, y: ${cy - 130} }); return true`,
+      `await window.__mochi.op('window.set_position', { x: ${px}, y: ${py} }); return true`,
     );
     await waitFor(
-      async () =>
-        (await session.x('xdotool', 'getwindowgeometry', pet)).includes(`Position: ${cx - 160},${cy - 130}`),
+      async () => (await session.x('xdotool', 'getwindowgeometry', pet)).includes(`Position: ${px},${py}`),
       'the pet to move',
     );
 
     await waitFor(async () => {
       const moves = await app.page<{ x: number; y: number }[]>('pet', 'return window.__moves');
-      return moves.some((m) => m.x === cx - 160 && m.y === cy - 130);
+      return moves.some((m) => m.x === px && m.y === py);
     }, 'the moved event');
 
     // The button's centre now lies on the pet's body: the page takes the click.
     const before = await mouseDowns();
-    await session.x('xdotool', 'mousemove', String(cx), String(cy));
-    await sleep(300);
+    await mouseTo(cx, cy);
     await session.x('xdotool', 'click', '1');
     await waitFor(async () => (await mouseDowns()) > before, 'the page to get the click');
     expect(below.child.exitCode).toBeNull();
 
     await app.page('pet', `await window.__mochi.op('window.ignore_mouse', { ignore: true }); return true`);
     await sleep(100);
-    await session.x('xdotool', 'mousemove', String(cx + 1), String(cy), 'click', '1');
+    await mouseTo(cx + 1, cy);
+    await session.x('xdotool', 'click', '1');
     expect(await Promise.race([below.exited, sleep(5000).then(() => 'still open')])).toBe(0);
 
     await app.page('pet', `await window.__mochi.op('window.ignore_mouse', { ignore: false }); return true`);
     await sleep(100);
     const again = await mouseDowns();
-    await session.x('xdotool', 'mousemove', String(cx), String(cy), 'click', '1');
+    await mouseTo(cx, cy);
+    await session.x('xdotool', 'click', '1');
     await waitFor(async () => (await mouseDowns()) > again, 'the page to get clicks again');
   });
 });

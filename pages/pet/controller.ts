@@ -207,21 +207,46 @@ export class PetController implements PetContext {
 
     this.geometry = computeGeometry(p.size, pixelRatio());
     this.view.layout(this.geometry);
-    await PetWindow.setSize(this.winW, this.winH);
-    await Promise.all([this.readWindowPosition(), this.readPrimaryScale()]);
-    this.area = await PetWindow.workArea().catch(() => this.area);
-    const start = p.position !== null ? await this.fitToMonitors(p.position) : this.homePosition();
-    await this.moveWindow(start);
-
-    await PetWindow.clickThrough(true).catch(() => {});
+    // A pet that was hidden starts peeking; any other drops in. The first frame goes to the host
+    // while the window is sized and placed.
+    if (p.hidden) {
+      this.peeking = true;
+      this.brain.peeking = true;
+    } else {
+      this.brain.entrance();
+    }
     this.refreshView(true);
+    const [, , area, monitors] = await Promise.all([
+      PetWindow.setSize(this.winW, this.winH),
+      this.readPrimaryScale(),
+      PetWindow.workArea().catch(() => this.area),
+      inHost ? CurrentWindow.monitors().catch(() => [] as Monitor[]) : Promise.resolve([] as Monitor[]),
+    ]);
+    this.area = area;
+    const start = {
+      ...(p.position !== null
+        ? fitSavedPosition(p.position, this.winW, this.winH, screensOf(monitors))
+        : this.homePosition()),
+    };
+    if (this.peeking) start.y = peekTop(this.area, this.geometry);
+    this.winPos = { ...start };
+    await Promise.all([
+      PetWindow.setPosition(start.x, start.y).catch(() => {}),
+      PetWindow.clickThrough(true).catch(() => {}),
+    ]);
     await PetWindow.show().catch(() => {});
+    await this.readWindowPosition();
     await PetWindow.onMoved(() => {
       if (!this.pressing) void this.readWindowPosition();
     });
-    if (p.hidden) this.setPeeking(true);
-    else this.brain.entrance();
-
+    // The bubble's picture is drawn again once its pixel font has arrived.
+    void document.fonts
+      ?.load('12px Galmuri11')
+      .then(() => {
+        this.view.redrawBubble();
+        this.refreshView(true);
+      })
+      .catch(() => {}); // without the font the bubble keeps the fallback face
     this.frameTick();
     setInterval(() => void this.clock.tick(), 1000);
     this.setPerchPoll(p.perch);
@@ -252,13 +277,6 @@ export class PetController implements PetContext {
   say(text: string, seconds: number, extra: { caption?: string; onClick?: () => void } = {}): void {
     this.brain.say(text, seconds, extra);
     this.refreshView();
-  }
-
-  /** A saved place on a monitor that is gone is moved into the nearest work area. */
-  private async fitToMonitors(position: Point): Promise<Point> {
-    if (!inHost) return position;
-    const monitors = await CurrentWindow.monitors().catch(() => [] as Monitor[]);
-    return fitSavedPosition(position, this.winW, this.winH, screensOf(monitors));
   }
 
   /** The monitors changed: a pet left on no monitor goes home on the primary one. */
@@ -451,12 +469,12 @@ export class PetController implements PetContext {
     const key = content === null ? '' : `${content.caption ?? ''}|${content.text}`;
     const head = this.lastFrame !== null ? headTopRow(this.lastFrame) : 0;
     if (!force && key === this.bubbleKey) {
-      this.view.placeBubble(this.geometry, head);
+      this.view.placeBubble(this.geometry, head, pixelRatio());
       return;
     }
     this.bubbleKey = key;
     this.view.setBubble(content);
-    this.view.placeBubble(this.geometry, head);
+    this.view.placeBubble(this.geometry, head, pixelRatio());
   }
 
   // ---- mouse ----

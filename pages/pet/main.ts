@@ -7,12 +7,14 @@ import { PetController } from './controller';
 import { listenToMessages } from './messages';
 import { createSaveWarning, SAVE_CHECK_MS } from './save_warning';
 
-function openStore(file: string) {
+// All stored preferences arrive in one call at start-up instead of one call per key.
+async function openStore(file: string) {
   const store = new Store(file);
-  return Promise.resolve({
-    get: (key: string) => store.get(key),
+  const entries: Record<string, unknown> = await store.entries().catch(() => ({}));
+  return {
+    get: async (key: string) => (Object.hasOwn(entries, key) ? entries[key] : undefined),
     set: (key: string, value: unknown) => store.set(key, value as never),
-  });
+  };
 }
 
 async function startPetPage(): Promise<void> {

@@ -2,7 +2,8 @@
 // the frames go to the host's native sprite layer and the canvas only takes the pointer; in a
 // browser the canvas shows them.
 import { inHost, PetWindow } from '../shared/host';
-import { bubbleOutline, placeBubble, type Area, type PetGeometry } from '../shared/pet_geometry';
+import { placeBubble, type Area, type PetGeometry } from '../shared/pet_geometry';
+import { drawBubble } from './bubble_art';
 import type { BubbleContent, PixelGrid } from '../shared';
 
 function element<T extends HTMLElement>(id: string): T {
@@ -19,6 +20,20 @@ export class PetView {
   private readonly txt = this.bubble.querySelector<HTMLElement>('.txt')!;
   private readonly context = this.canvas.getContext('2d');
   private sprite = new SpriteSender();
+  private bubblePlace = '';
+  /** The bubble's text changed since its picture was last sent. */
+  private bubbleDirty = false;
+
+  constructor() {
+    // Inside the application the bubble is shown by the host; its elements only lay it out and
+    // take the clicks.
+    if (inHost) this.bubble.classList.add('native');
+  }
+
+  /** Draw the bubble again (its font arrived). */
+  redrawBubble(): void {
+    this.bubbleDirty = true;
+  }
 
   get bubbleShowing(): boolean {
     return !this.bubble.hidden;
@@ -53,21 +68,25 @@ export class PetView {
     this.cap.textContent = content.caption ?? '';
     this.txt.textContent = content.text;
     this.bubble.hidden = false;
+    this.bubbleDirty = true;
   }
 
-  /** Places a showing bubble; the pet's sprite leaves the bubble and its tail uncovered. */
-  placeBubble(g: PetGeometry, headTopRow: number): void {
+  /** Places a showing bubble; inside the application its picture goes to the bubble layer. */
+  placeBubble(g: PetGeometry, headTopRow: number, dpr: number): void {
     if (this.bubble.hidden) {
-      this.sprite.setHole([]);
+      this.sprite.clearBubble();
       return;
     }
-    const w = this.bubble.offsetWidth;
-    const h = this.bubble.offsetHeight;
-    const place = placeBubble(g, headTopRow, w, h);
+    const place = placeBubble(g, headTopRow, this.bubble.offsetWidth, this.bubble.offsetHeight);
+    const key = `${place.left},${place.top},${place.tip},${dpr}`;
     this.bubble.style.left = `${place.left}px`;
     this.bubble.style.top = `${place.top}px`;
     this.bubble.style.setProperty('--tip', `${place.tip}px`);
-    this.sprite.setHole(bubbleOutline({ x: place.left, y: place.top, w, h }, place.tip));
+    if (inHost && (key !== this.bubblePlace || this.bubbleDirty)) {
+      this.bubblePlace = key;
+      this.bubbleDirty = false;
+      this.sprite.sendBubble(drawBubble(this.bubble, place.tip, dpr));
+    }
   }
 
   /** The showing bubble's box in window points; null when hidden. */
@@ -82,38 +101,43 @@ export class PetView {
   }
 }
 
-/** Hands frames to the host one at a time; while one is on its way only the newest waits. */
+type Frame = Parameters<typeof PetWindow.drawSprite>;
+
+/** Hands frames to the host one at a time; while one is on its way only the newest of each layer waits. */
 class SpriteSender {
   private busy = false;
-  private next: (() => Promise<void>) | null = null;
-  private last: [Uint8ClampedArray, number, number, number, number, number] | null = null;
-  private hole: number[] = [];
+  private readonly waiting: (Frame | null)[] = [null, null];
 
   send(rgba: Uint8ClampedArray, w: number, h: number, x: number, y: number, scale: number): void {
-    this.last = [new Uint8ClampedArray(rgba), w, h, x, y, scale];
-    this.queue();
+    this.queue([new Uint8ClampedArray(rgba), w, h, x, y, scale, 0]);
   }
 
-  /** A new hole is sent with the last frame again. */
-  setHole(hole: number[]): void {
-    if (hole.length === this.hole.length && hole.every((v, i) => v === this.hole[i])) return;
-    this.hole = hole;
-    if (this.last !== null && inHost) this.queue();
+  sendBubble(image: { rgba: Uint8ClampedArray; width: number; height: number; x: number; y: number }): void {
+    this.queue([image.rgba, image.width, image.height, image.x, image.y, 1, 1]);
   }
 
-  private queue(): void {
-    const frame = this.last!;
-    const hole = this.hole;
-    this.next = () => PetWindow.drawSprite(...frame, hole);
+  /** The bubble layer gets one clear pixel. */
+  clearBubble(): void {
+    if (this.shownBubble) this.queue([new Uint8ClampedArray(4), 1, 1, 0, 0, 1, 1]);
+  }
+
+  private shownBubble = false;
+
+  private queue(frame: Frame): void {
+    const layer = frame[6] ?? 0;
+    if (layer === 1) this.shownBubble = frame[1] > 1;
+    this.waiting[layer] = frame;
     if (!this.busy) void this.drain();
   }
 
   private async drain(): Promise<void> {
     this.busy = true;
-    while (this.next !== null) {
-      const draw = this.next;
-      this.next = null;
-      await draw().catch(() => {});
+    for (;;) {
+      const layer = this.waiting.findIndex((f) => f !== null);
+      if (layer < 0) break;
+      const frame = this.waiting[layer]!;
+      this.waiting[layer] = null;
+      await PetWindow.drawSprite(...frame).catch(() => {});
     }
     this.busy = false;
   }

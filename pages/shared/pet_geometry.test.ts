@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { PixelGrid } from './pixel_grid';
 import {
-  bubbleOutline,
   computeGeometry,
   eyeCenter,
   hitsPet,
@@ -82,19 +81,6 @@ describe('placeBubble', () => {
     expect(place.tip).toBe(tip);
     // Its bottom one pet pixel above the head's top row.
     expect(place.top).toBe(52 + 9 * 3 - 30);
-  });
-
-  it('the outline covers the frame and the tail below the bubble', () => {
-    const outline = bubbleOutline({ x: 90, y: 40, w: 100, h: 30 }, 50);
-    const ys = outline.filter((_, i) => i % 2 === 1);
-    const xs = outline.filter((_, i) => i % 2 === 0);
-    expect(Math.min(...ys)).toBe(38);
-    expect(Math.max(...ys)).toBe(80);
-    expect(Math.min(...xs)).toBe(88);
-    expect(Math.max(...xs)).toBe(192);
-    // The tail's tip is centred on the tip position.
-    const tipXs = outline.filter((_, i) => i % 2 === 0 && outline[i + 1] === 80);
-    expect((tipXs[0] + tipXs[1]) / 2).toBeCloseTo(140, 10);
   });
 });
 

@@ -108,35 +108,3 @@ export function isDrag(dx: number, dy: number): boolean {
 export function smoothDragVX(previous: number, movedX: number, seconds: number): number {
   return 0.7 * previous + 0.3 * (movedX / Math.max(seconds, 0.001));
 }
-
-/**
- * The outline of the bubble with its 2-point frame and its tail (14 wide and 10 high at the top,
- * narrowing to the middle 28%), as flat x, y pairs in window points: where the pet is not drawn.
- */
-export function bubbleOutline(box: Area, tip: number): number[] {
-  const left = box.x - 2;
-  const right = box.x + box.w + 2;
-  const top = box.y - 2;
-  const bottom = box.y + box.h;
-  const tail = box.x + tip;
-  const at = (t: number, side: -1 | 1) => tail + side * (7 - 5.04 * t);
-  const y2 = bottom + 2;
-  return [
-    left,
-    top,
-    right,
-    top,
-    right,
-    y2,
-    at(0.2, 1),
-    y2,
-    at(1, 1),
-    bottom + 10,
-    at(1, -1),
-    bottom + 10,
-    at(0.2, -1),
-    y2,
-    left,
-    y2,
-  ];
-}

@@ -4,6 +4,7 @@
 #include "core/result.h"
 #include "platform/window_shell.h"
 
+#include <chrono>
 #include <memory>
 
 namespace mochi {
@@ -13,6 +14,9 @@ class CursorSource {
     virtual ~CursorSource() = default;
     // Only ever called from one thread (the cursor watcher's).
     virtual Result<Point> read() = 0;
+    // Blocks until the pointer may have moved, at most `longest`; a source that cannot tell
+    // waits `poll` instead. Same thread as read().
+    virtual void wait_for_motion(std::chrono::milliseconds longest, std::chrono::milliseconds poll) = 0;
 };
 
 // The platform's cursor source; it opens its own connection to the window system.

@@ -65,10 +65,11 @@ struct SpriteFrame {
     int height = 0;
     Point place;
     int scale = 1;
-    // A polygon in window points where the frame is not drawn, so the page shows through there
-    // (the speech bubble's tail over the pet's head); empty for none.
-    std::vector<Point> hole;
+    // 0: the pet; 1: its speech bubble, drawn over the pet.
+    int layer = 0;
 };
+
+constexpr int kSpriteLayers = 2;
 
 class WindowShell {
   public:

@@ -83,8 +83,8 @@ export const PetWindow = {
   /**
    * Hands one pet frame (width x height RGBA pixels) to the host's native layer, drawn with its
    * top-left corner at (x, y) in logical points, each pixel covering `scale` device pixels.
-   * `hole` (flat x, y pairs in window points) is a polygon where the frame is left out, so the page
-   * shows through there. Outside the application it does nothing: the page draws into its own canvas.
+   * Layer 0 is the pet, layer 1 its speech bubble, drawn over it. Outside the application it does
+   * nothing: the page draws into its own canvas and elements there.
    */
   drawSprite: async (
     rgba: Uint8Array | Uint8ClampedArray,
@@ -93,11 +93,11 @@ export const PetWindow = {
     x: number,
     y: number,
     scale: number,
-    hole: readonly number[] = [],
+    layer: 0 | 1 = 0,
   ): Promise<void> => {
     if (!inHost) return;
     const args = { rgba: toBase64(rgba), width, height, x, y, scale };
-    await platformOp('window.sprite', hole.length > 0 ? { ...args, hole: [...hole] } : args);
+    await platformOp('window.sprite', layer === 0 ? args : { ...args, layer });
   },
   clearSprite: async (): Promise<void> => {
     if (inHost) await platformOp('window.sprite_clear');

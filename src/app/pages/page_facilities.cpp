@@ -64,22 +64,6 @@ Result<double> number_arg(const Json& args, const char* name) {
     return found->get<double>();
 }
 
-// The optional `hole` of a sprite frame: flat x, y pairs of at most 16 corners.
-Result<std::vector<Point>> sprite_hole(const Json& args) {
-    std::vector<Point> corners;
-    auto found = args.find("hole");
-    if (found == args.end() || found->is_null()) return corners;
-    if (!found->is_array() || found->size() % 2 != 0 || found->size() > 32)
-        return failure("invalid sprite frame");
-    for (std::size_t i = 0; i < found->size(); i += 2) {
-        const Json& x = (*found)[i];
-        const Json& y = (*found)[i + 1];
-        if (!x.is_number() || !y.is_number()) return failure("invalid sprite frame");
-        corners.push_back(Point{x.get<double>(), y.get<double>()});
-    }
-    return corners;
-}
-
 Result<std::string> string_arg(const Json& args, const char* name) {
     auto found = args.find(name);
     if (found == args.end() || !found->is_string())
@@ -289,16 +273,16 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         auto y = number_arg(args, "y");
         auto scale = number_arg(args, "scale");
         if (!rgba || !w || !h || !x || !y || !scale) return failure("invalid sprite frame");
-        if (*w < 1 || *h < 1 || *w > 256 || *h > 256 || *scale < 1 || *scale > 64 || *scale != int(*scale))
+        if (*w < 1 || *h < 1 || *w > 1024 || *h > 1024 || *scale < 1 || *scale > 64 || *scale != int(*scale))
             return failure("invalid sprite frame");
         auto pixels = base64_decode(*rgba);
         if (!pixels || pixels->size() != std::size_t(*w) * std::size_t(*h) * 4)
             return failure("invalid sprite frame");
-        auto hole = sprite_hole(args);
-        if (!hole) return failure(hole.error());
-        return void_result(
-            shell.set_sprite(label, SpriteFrame{std::move(*pixels), int(*w), int(*h), Point{*x, *y},
-                                                int(*scale), std::move(*hole)}));
+        auto layer = args.contains("layer") ? number_arg(args, "layer") : Result<double>(0.0);
+        if (!layer || *layer != int(*layer) || *layer < 0 || *layer >= kSpriteLayers)
+            return failure("invalid sprite frame");
+        return void_result(shell.set_sprite(label, SpriteFrame{std::move(*pixels), int(*w), int(*h),
+                                                               Point{*x, *y}, int(*scale), int(*layer)}));
     });
     sync("window.sprite_clear",
          [&shell](const std::string& label, auto&) { return void_result(shell.clear_sprite(label)); });

@@ -1,5 +1,6 @@
-// The cursor watcher: every 33 ms it reads the global mouse position and raises `cursor` to the
-// pet page when it changed (the first reading always).
+// The cursor watcher: it reads the global mouse position when the pointer moves, at most every
+// 33 ms, and raises `cursor` to the pet page when it changed (the first reading always). Pointer
+// warps raise no motion, so a still pointer is read again once a second.
 #pragma once
 
 #include "app/pages/host_events.h"
@@ -13,6 +14,7 @@
 namespace mochi {
 
 inline constexpr std::chrono::milliseconds kCursorPeriod{33};
+inline constexpr std::chrono::milliseconds kCursorStillPeriod{1000};
 
 // The change test, apart from the thread so that it can be tested.
 class CursorTracker {
@@ -23,6 +25,10 @@ class CursorTracker {
   private:
     Point m_last{std::nan(""), std::nan("")};
 };
+
+// One round of the watcher: wait for motion, keep the 33 ms spacing after `last_read`, read.
+std::optional<Json> watch_once(CursorSource& source, CursorTracker& tracker,
+                               std::chrono::steady_clock::time_point& last_read);
 
 // Starts the watcher thread; it runs until the process ends.
 Result<void> start_cursor_watcher(std::unique_ptr<CursorSource> source, HostEvents& events);

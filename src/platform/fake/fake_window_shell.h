@@ -112,6 +112,8 @@ class FakeLinkOpener final : public LinkOpener {
 class FakeCursorSource final : public CursorSource {
   public:
     std::deque<Result<Point>> readings;
+    int waits = 0;
+    void wait_for_motion(std::chrono::milliseconds, std::chrono::milliseconds) override { ++waits; }
     Result<Point> read() override {
         if (readings.empty()) return failure("no reading");
         auto next = readings.front();

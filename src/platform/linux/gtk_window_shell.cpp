@@ -44,6 +44,7 @@ GtkWindowShell::GtkWindowShell(ShellHooks hooks) : m_hooks(std::move(hooks)) {
 }
 
 GtkWindowShell::~GtkWindowShell() {
+    if (m_watched_display) g_signal_handlers_disconnect_by_data(m_watched_display, this);
     auto windows = std::move(m_windows);
     windows.clear();
 }
@@ -191,7 +192,17 @@ Result<void> GtkWindowShell::create_window(const WindowSpec& spec) {
     auto window = std::make_unique<ShellWindow>(*this, spec, view);
     webkit_web_view_load_uri(view, (m_hooks.page_origin + "/" + spec.page).c_str());
     m_windows.emplace(spec.label, std::move(window));
+    // Monitors come and go (a laptop leaves its dock): the pages hear of it as `mochi:monitors`.
+    if (!m_watched_display && (m_watched_display = gdk_display_get_default())) {
+        g_signal_connect(m_watched_display, "monitor-added", G_CALLBACK(&on_monitors_changed), this);
+        g_signal_connect(m_watched_display, "monitor-removed", G_CALLBACK(&on_monitors_changed), this);
+    }
     return {};
+}
+
+void GtkWindowShell::on_monitors_changed(GdkDisplay*, GdkMonitor*, gpointer self) {
+    for (const auto& [label, window] : static_cast<GtkWindowShell*>(self)->m_windows)
+        window->deliver("mochi:monitors", Json());
 }
 
 void GtkWindowShell::window_destroyed(const std::string& label) {

@@ -55,6 +55,7 @@ class GtkWindowShell final : public WindowShell {
     Result<ShellWindow*> find(std::string_view label) const;
     WebKitWebView* make_view(const std::string& label);
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    static void on_monitors_changed(GdkDisplay* display, GdkMonitor* monitor, gpointer self);
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
     static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
@@ -64,6 +65,7 @@ class GtkWindowShell final : public WindowShell {
     ShellHooks m_hooks;
     GObjectPtr<WebKitWebContext> m_context;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
+    GdkDisplay* m_watched_display = nullptr;
 };
 
 // A message dialog showing `message` cut to what a dialog can show, wrapped between any two

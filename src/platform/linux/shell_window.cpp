@@ -31,8 +31,7 @@ ShellWindow::ShellWindow(GtkWindowShell& shell, const WindowSpec& spec, WebKitWe
 
     if (spec.kind == WindowKind::Pet) {
         gtk_window_set_decorated(m_window, FALSE);
-        gtk_window_set_resizable(m_window, FALSE);
-        gtk_widget_set_size_request(GTK_WIDGET(view), spec.width, spec.height);
+        fix_pet_size(Size{double(spec.width), double(spec.height)});
         gtk_window_set_keep_above(m_window, TRUE);
         gtk_window_stick(m_window);
         gtk_window_set_skip_taskbar_hint(m_window, TRUE);
@@ -43,7 +42,9 @@ ShellWindow::ShellWindow(GtkWindowShell& shell, const WindowSpec& spec, WebKitWe
         gtk_widget_set_app_paintable(GTK_WIDGET(m_window), TRUE);
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);
-        // The native sprite layer: drawn above the page, blind to the pointer.
+        // The native sprite layers (the pet, then its bubble): drawn above the page, blind to the
+        // pointer. The page itself shows nothing inside the application: a clear web view keeps
+        // the old pixels of what it stops drawing.
         m_sprite_area = gtk_drawing_area_new();
         // Without a window of its own the layer cannot catch the pointer.
         gtk_widget_set_has_window(m_sprite_area, FALSE);
@@ -149,13 +150,22 @@ void ShellWindow::set_position(Point where) {
 }
 
 void ShellWindow::set_size(Size size) {
-    if (m_kind == WindowKind::Pet) {
-        // A window that is not resizable keeps the larger of its default size and its content's
-        // request, so both follow the page: the pet window shrinks as readily as it grows.
-        gtk_window_set_default_size(m_window, int(size.width), int(size.height));
-        gtk_widget_set_size_request(GTK_WIDGET(m_view), int(size.width), int(size.height));
-    }
+    if (m_kind == WindowKind::Pet) fix_pet_size(size);
     gtk_window_resize(m_window, int(size.width), int(size.height));
+}
+
+void ShellWindow::fix_pet_size(Size size) {
+    // A window that is not resizable takes its content's natural size, which for the web view is
+    // the page's last content size, so it would never shrink. Instead the window stays resizable
+    // with its smallest and largest size pinned to the page's choice: nobody else can resize it.
+    const int w = int(size.width), h = int(size.height);
+    gtk_widget_set_size_request(GTK_WIDGET(m_view), w, h);
+    GdkGeometry hints{};
+    hints.min_width = hints.max_width = w;
+    hints.min_height = hints.max_height = h;
+    gtk_window_set_geometry_hints(m_window, nullptr, &hints,
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gtk_window_set_default_size(m_window, w, h);
 }
 
 void ShellWindow::set_mouse_events(MouseEvents mode) {
@@ -191,50 +201,45 @@ void ShellWindow::set_sprite(SpriteFrame frame) {
     }
     cairo_surface_mark_dirty(surface.get());
     // Only the old and the new frame's rectangles are painted again.
-    queue_sprite_redraw();
-    m_frame_surface = std::move(surface);
-    m_frame = std::move(frame);
-    m_frame.rgba.clear();
-    queue_sprite_redraw();
+    SpriteLayer& layer = m_layers[std::size_t(frame.layer)];
+    queue_sprite_redraw(layer);
+    layer.surface = std::move(surface);
+    layer.frame = std::move(frame);
+    layer.frame.rgba.clear();
+    queue_sprite_redraw(layer);
 }
 
 void ShellWindow::clear_sprite() {
-    if (!m_sprite_area || !m_frame_surface) return;
-    queue_sprite_redraw();
-    m_frame_surface.reset();
+    if (!m_sprite_area) return;
+    for (SpriteLayer& layer : m_layers) {
+        queue_sprite_redraw(layer);
+        layer.surface.reset();
+    }
 }
 
-void ShellWindow::queue_sprite_redraw() {
-    if (!m_frame_surface) return;
-    const double unit = double(m_frame.scale) / gtk_widget_get_scale_factor(m_sprite_area);
-    const int x = int(std::floor(m_frame.place.x)), y = int(std::floor(m_frame.place.y));
-    gtk_widget_queue_draw_area(m_sprite_area, x, y, int(std::ceil(m_frame.width * unit)) + 1,
-                               int(std::ceil(m_frame.height * unit)) + 1);
+void ShellWindow::queue_sprite_redraw(const SpriteLayer& layer) {
+    if (!layer.surface) return;
+    const SpriteFrame& frame = layer.frame;
+    const double unit = double(frame.scale) / gtk_widget_get_scale_factor(m_sprite_area);
+    const int x = int(std::floor(frame.place.x)), y = int(std::floor(frame.place.y));
+    gtk_widget_queue_draw_area(m_sprite_area, x, y, int(std::ceil(frame.width * unit)) + 1,
+                               int(std::ceil(frame.height * unit)) + 1);
 }
 
 gboolean ShellWindow::on_sprite_draw(GtkWidget* widget, cairo_t* cr, gpointer self) {
     auto* window = static_cast<ShellWindow*>(self);
-    if (!window->m_frame_surface) return FALSE;
-    // `scale` counts device pixels; Cairo here works in logical points.
-    const double unit = double(window->m_frame.scale) / gtk_widget_get_scale_factor(widget);
-    cairo_save(cr);
-    const auto& hole = window->m_frame.hole;
-    if (hole.size() >= 3) {
-        cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget),
-                        gtk_widget_get_allocated_height(widget));
-        cairo_move_to(cr, hole[0].x, hole[0].y);
-        for (std::size_t i = 1; i < hole.size(); ++i)
-            cairo_line_to(cr, hole[i].x, hole[i].y);
-        cairo_close_path(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_clip(cr);
+    for (const SpriteLayer& layer : window->m_layers) {
+        if (!layer.surface) continue;
+        // `scale` counts device pixels; Cairo here works in logical points.
+        const double unit = double(layer.frame.scale) / gtk_widget_get_scale_factor(widget);
+        cairo_save(cr);
+        cairo_translate(cr, layer.frame.place.x, layer.frame.place.y);
+        cairo_scale(cr, unit, unit);
+        cairo_set_source_surface(cr, layer.surface.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
     }
-    cairo_translate(cr, window->m_frame.place.x, window->m_frame.place.y);
-    cairo_scale(cr, unit, unit);
-    cairo_set_source_surface(cr, window->m_frame_surface.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
     return FALSE;
 }
 

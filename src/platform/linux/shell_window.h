@@ -5,6 +5,7 @@
 #include "platform/linux/g_ptr.h"
 #include "platform/window_shell.h"
 
+#include <array>
 #include <deque>
 #include <gtk/gtk.h>
 #include <optional>
@@ -41,9 +42,15 @@ class ShellWindow {
     void clear_sprite();
 
   private:
+    struct SpriteLayer {
+        SpriteFrame frame;
+        CairoSurfacePtr surface;
+    };
+
     void send_now(std::string_view event, const std::string& payload_text);
     void apply_input_shape();
-    void queue_sprite_redraw();
+    void fix_pet_size(Size size);
+    void queue_sprite_redraw(const SpriteLayer& layer);
     static gboolean on_sprite_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -65,8 +72,7 @@ class ShellWindow {
     std::optional<Point> m_wanted_position;
     std::optional<Point> m_last_position;
     MouseEvents m_mouse = MouseEvents::Receive;
-    SpriteFrame m_frame;
-    CairoSurfacePtr m_frame_surface;
+    std::array<SpriteLayer, kSpriteLayers> m_layers;
     bool m_destroyed = false;
 };
 

@@ -87,8 +87,14 @@ TEST_F(PageFacilitiesTest, SpriteFramesAreCheckedBeforeTheyReachTheWindow) {
     ASSERT_TRUE(shell.windows.at("pet").sprite);
     EXPECT_EQ(shell.windows.at("pet").sprite->rgba, (std::vector<std::uint8_t>{0, 0, 0, 255}));
     EXPECT_EQ(shell.windows.at("pet").sprite->scale, 2);
+    EXPECT_EQ(shell.windows.at("pet").sprite->layer, 0);
+    Json bubble = frame;
+    bubble["layer"] = 1;
+    ASSERT_TRUE(*call("window.sprite", bubble));
+    EXPECT_EQ(shell.windows.at("pet").sprite->layer, 1);
     const std::pair<const char*, Json> bad[] = {
-        {"width", 2}, {"scale", 1.5}, {"scale", 0}, {"rgba", "AAA*"}, {"rgba", 5}, {"height", 1000},
+        {"width", 2},     {"scale", 1.5}, {"scale", 0},  {"rgba", "AAA*"}, {"rgba", 5},
+        {"height", 2000}, {"layer", 2},   {"layer", -1}, {"layer", 0.5},   {"layer", "bubble"},
     };
     for (const auto& [key, value] : bad) {
         Json broken = frame;

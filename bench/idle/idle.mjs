@@ -1,0 +1,167 @@
+// What the pet costs while it sits still: CPU time of all the application's processes (UI, web,
+// network) from /proc and their private memory from smaps_rollup, against a bare GTK window on
+// the same X server over the same time. Also measured: the mouse moving over the pet, and an agent
+// at work (thinking dots). Goals while quiet: at most 0.6% of one core and 100 MiB private in total.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+const root = resolve(import.meta.dirname, '../..');
+const build = process.env.MOCHI_BUILD_DIR ?? join(root, 'build/ci');
+const quiet = Number(process.env.QUIET ?? 60);
+const active = Number(process.env.ACTIVE ?? 20);
+const warm = Number(process.env.WARM ?? 10);
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
+
+/** The process and all its descendants. */
+function family(pid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
+}
+
+/** Short names; the kernel cuts process names to 15 characters. */
+function processName(pid) {
+  const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  if (/WebProces/i.test(comm)) return 'web';
+  if (/NetworkPr/i.test(comm)) return 'network';
+  return comm;
+}
+
+function cpuSeconds(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond; // utime + stime
+}
+
+function privateMiB(pid) {
+  const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(text)?.[1] ?? 0);
+  return (kib('Private_Clean') + kib('Private_Dirty')) / 1024;
+}
+
+/** CPU share of one core per process over `seconds`, while `during` runs. */
+async function measure(pids, seconds, during = async () => {}) {
+  const before = new Map(pids.map((p) => [p, cpuSeconds(p)]));
+  const started = performance.now();
+  const stop = { done: false };
+  const work = during(stop);
+  await sleep(seconds * 1000);
+  stop.done = true;
+  await work;
+  const wall = (performance.now() - started) / 1000;
+  return new Map(pids.map((p) => [p, ((cpuSeconds(p) - before.get(p)) / wall) * 100]));
+}
+
+function relay(home, event, payload) {
+  return new Promise((done) => {
+    const child = spawn(join(build, 'mochi'), ['--mochi-hook', 'claude', event], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: '' },
+      stdio: ['pipe', 'ignore', 'ignore'],
+    });
+    child.once('exit', done);
+    child.stdin.end(JSON.stringify(payload));
+  });
+}
+
+const line = (label, figures) =>
+  console.log(`${label.padEnd(34)} ${[...figures].map(([k, v]) => `${k} ${v}`).join('  ')}`);
+const pct = (x) => `${x.toFixed(2)}%`;
+const mib = (x) => `${x.toFixed(1)} MiB`;
+const sum = (xs) => [...xs].reduce((a, b) => a + b, 0);
+
+// A returning user: no first-run greeting keeps the pet busy.
+const home = mkdtempSync(join(tmpdir(), 'mochi-idle-'));
+const data = join(home, '.local/share/com.lanternmill.mochi');
+mkdirSync(data, { recursive: true });
+writeFileSync(join(data, 'prefs.json'), JSON.stringify({ welcomed: true }));
+xdotool('mousemove', 20, 20);
+
+const app = spawn(join(build, 'mochi'), [], {
+  // As a user runs it: no debug folder, no test driver.
+  env: { ...process.env, HOME: home, XDG_DATA_HOME: '' },
+  stdio: 'ignore',
+});
+const floor = spawn(join(build, 'bench/startup/bench_gtk_floor'), ['stay'], { stdio: 'ignore' });
+const petShown = () => {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^모찌$'], { encoding: 'utf8' }).trim() !== '';
+  } catch {
+    return false;
+  }
+};
+while (!petShown()) await sleep(100);
+await sleep(warm * 1000);
+
+const pids = family(app.pid);
+const names = new Map(pids.map((p) => [p, p === app.pid ? 'UI' : processName(p)]));
+const all = [...pids, floor.pid];
+
+console.log(`idle benchmark: warm-up ${warm} s, quiet ${quiet} s, busy ${active} s each`);
+const quietCpu = await measure(all, quiet);
+const appCpu = sum(pids.map((p) => quietCpu.get(p)));
+const floorCpu = quietCpu.get(floor.pid);
+line('quiet pet, CPU of one core:', [
+  ...pids.map((p) => [names.get(p), pct(quietCpu.get(p))]),
+  ['total', pct(appCpu)],
+]);
+line('bare GTK window (floor):', [['CPU', pct(floorCpu)]]);
+
+const memory = new Map(pids.map((p) => [p, privateMiB(p)]));
+const appMemory = sum(memory.values());
+const floorMemory = privateMiB(floor.pid);
+line('private memory:', [...pids.map((p) => [names.get(p), mib(memory.get(p))]), ['total', mib(appMemory)]]);
+line('bare GTK window (floor):', [['private', mib(floorMemory)]]);
+
+// The mouse sweeping back and forth across the pet.
+const geometry = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^모찌$', 'getwindowgeometry', '--shell'], {
+  encoding: 'utf8',
+});
+const value = (name) => Number(new RegExp(`${name}=(-?\\d+)`).exec(geometry)?.[1]);
+const [wx, wy, ww, wh] = [value('X'), value('Y'), value('WIDTH'), value('HEIGHT')];
+const sweep = async (stop) => {
+  for (let i = 0; !stop.done; i++) {
+    const t = (i % 40) / 40;
+    const x = wx + ww / 2 + Math.round(60 * Math.sin(2 * Math.PI * t));
+    xdotool('mousemove', x, wy + wh - 45);
+    await sleep(30);
+  }
+  xdotool('mousemove', 20, 20);
+};
+const overCpu = await measure(pids, active, sweep);
+line('mouse moving over the pet:', [
+  ...pids.map((p) => [names.get(p), pct(overCpu.get(p))]),
+  ['total', pct(sum(overCpu.values()))],
+]);
+
+await relay(home, 'start', { session_id: 'bench', cwd: '/tmp/bench', hook_event_name: 'UserPromptSubmit', prompt: 'x' });
+await sleep(1000);
+const workCpu = await measure(pids, active);
+line('agent working (thinking dots):', [
+  ...pids.map((p) => [names.get(p), pct(workCpu.get(p))]),
+  ['total', pct(sum(workCpu.values()))],
+]);
+
+console.log(
+  `quiet: ${pct(appCpu)} of a core (floor ${pct(floorCpu)}; goal <= 0.60%: ${appCpu <= 0.6 ? 'met' : 'NOT met'}), ` +
+    `${mib(appMemory)} private (${(appMemory / floorMemory).toFixed(1)}x the floor; goal <= 100 MiB: ${appMemory <= 100 ? 'met' : 'NOT met'})`,
+);
+app.kill('SIGTERM');
+floor.kill('SIGTERM');
+await sleep(300);
+rmSync(home, { recursive: true, force: true });
