@@ -270,7 +270,8 @@ export class PetController implements PetContext {
     p.set('welcomed', true);
     setTimeout(() => this.say(uiText.hello, 5), 1200);
     setTimeout(() => void this.clock.startTyping(true), 3000);
-    const where = this.platform === 'windows' ? uiText.whereSettingsWindows : uiText.whereSettingsMac;
+    // Only macOS has a menu bar; elsewhere the icon sits in the panel's tray, as on Windows.
+    const where = this.platform === 'macos' ? uiText.whereSettingsMac : uiText.whereSettingsWindows;
     setTimeout(() => this.say(where, 7), 6500);
   }
 
