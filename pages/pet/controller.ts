@@ -5,6 +5,7 @@ import {
   PetBrain,
   PrefStore,
   applyBodyColor,
+  FrameCache,
   headTopRow,
   normalizeActivityStats,
   renderFrame,
@@ -104,12 +105,16 @@ export class PetController implements PetContext {
   private rubY = 0;
   private lastCursor: Point | null = null;
   lastFrame: PixelGrid | null = null;
+  private lastHeadTop = 0;
+  private readonly frames = new FrameCache();
   private poseKey = '';
   private bubbleKey: string | null = null;
   private tickTimer: ReturnType<typeof setTimeout> | null = null;
   private tickDelay = FAST_TICK;
   private lastTick = 0;
   private perchTimer: ReturnType<typeof setInterval> | null = null;
+  /** Runs with the clock's tick once a second. */
+  everySecond: () => void = () => {};
 
   readonly menus: PetMenus;
   readonly weather: PetWeather;
@@ -248,7 +253,10 @@ export class PetController implements PetContext {
       })
       .catch(() => {}); // without the font the bubble keeps the fallback face
     this.frameTick();
-    setInterval(() => void this.clock.tick(), 1000);
+    setInterval(() => {
+      void this.clock.tick();
+      this.everySecond();
+    }, 1000);
     this.setPerchPoll(p.perch);
     this.view.stage.style.visibility = 'visible';
     this.refreshView(true);
@@ -456,10 +464,16 @@ export class PetController implements PetContext {
     const key = JSON.stringify(pose);
     const particles = brain.particles.length > 0;
     if (force || particles || key !== this.poseKey || this.lastFrame === null) {
-      const frame = renderFrame(pose, brain.particles);
-      this.lastFrame = frame;
+      if (particles) {
+        this.lastFrame = renderFrame(pose, brain.particles);
+        this.lastHeadTop = headTopRow(this.lastFrame);
+      } else {
+        const cached = this.frames.frame(key, pose);
+        this.lastFrame = cached.grid;
+        this.lastHeadTop = cached.headTop;
+      }
       this.poseKey = particles ? '' : key;
-      this.view.drawFrame(frame, this.geometry, pixelRatio());
+      this.view.drawFrame(this.lastFrame, this.geometry, pixelRatio());
     }
     this.updateBubble(force);
     this.kick();
@@ -468,7 +482,7 @@ export class PetController implements PetContext {
   private updateBubble(force: boolean): void {
     const content = this.brain.bubble();
     const key = content === null ? '' : `${content.caption ?? ''}|${content.text}`;
-    const head = this.lastFrame !== null ? headTopRow(this.lastFrame) : 0;
+    const head = this.lastFrame !== null ? this.lastHeadTop : 0;
     if (!force && key === this.bubbleKey) {
       this.view.placeBubble(this.geometry, head, pixelRatio());
       return;

@@ -5,7 +5,7 @@ import { bindTextsToDocument } from '../shared/dom/apply_texts';
 import { Dialog, HostApi, inHost, onHostEvent, PetWindow, Store } from '../shared/host';
 import { PetController } from './controller';
 import { listenToMessages } from './messages';
-import { createSaveWarning, SAVE_CHECK_MS } from './save_warning';
+import { createSaveWarning } from './save_warning';
 
 // All stored preferences arrive in one call at start-up instead of one call per key.
 async function openStore(file: string) {
@@ -58,7 +58,8 @@ async function startPetPage(): Promise<void> {
     onHostEvent('mochi:monitors', () => void pet.monitorsChanged()),
     saves.listen(),
   ]);
-  if (inHost) setInterval(() => void prefs.checkSaved(), SAVE_CHECK_MS);
+  // The save check rides on the clock's second instead of waking the page on its own timer.
+  if (inHost) pet.everySecond = () => void prefs.checkSaved();
   await pet.start();
 }
 

@@ -1,9 +1,8 @@
 // A preference save that failed reaches the settings page as `prefs-failed` with the host's text:
 // at once, and again whenever that page says hello, until a later save works (then with null).
+// The pet page asks whether its changes were saved with the clock's tick, once a second: longer
+// than the host's save delay.
 import { onHostEvent, sendToPage } from '../shared/host';
-
-/** How often the pet page asks whether its changes were saved; longer than the host's save delay. */
-export const SAVE_CHECK_MS = 1_000;
 
 export interface SaveWarning {
   /** For `PrefStore`'s `onWriteFailure`. */

@@ -1,7 +1,7 @@
 // The pet page's elements: the stage, the speech bubble and the pet canvas. Inside the application
 // the frames go to the host's native sprite layer and the canvas only takes the pointer; in a
 // browser the canvas shows them.
-import { inHost, PetWindow } from '../shared/host';
+import { inHost, PetWindow, toBase64 } from '../shared/host';
 import { placeBubble, type Area, type PetGeometry } from '../shared/pet_geometry';
 import { drawBubble } from './bubble_art';
 import type { BubbleContent, PixelGrid } from '../shared';
@@ -108,8 +108,16 @@ class SpriteSender {
   private busy = false;
   private readonly waiting: (Frame | null)[] = [null, null];
 
+  // The pixels' text by frame: a frame drawn again (the quiet pet's breathing) is encoded once.
+  private readonly encoded = new WeakMap<Uint8ClampedArray, string>();
+
   send(rgba: Uint8ClampedArray, w: number, h: number, x: number, y: number, scale: number): void {
-    this.queue([new Uint8ClampedArray(rgba), w, h, x, y, scale, 0]);
+    let text = this.encoded.get(rgba);
+    if (text === undefined) {
+      text = toBase64(rgba);
+      this.encoded.set(rgba, text);
+    }
+    this.queue([text, w, h, x, y, scale, 0]);
   }
 
   sendBubble(image: { rgba: Uint8ClampedArray; width: number; height: number; x: number; y: number }): void {

@@ -6,6 +6,7 @@ export * from './brain';
 export * from './cities';
 export * from './figure';
 export * from './frame';
+export * from './frame_cache';
 export * from './ladder';
 export * from './lines';
 export * from './palette';

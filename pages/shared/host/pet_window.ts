@@ -83,11 +83,11 @@ export const PetWindow = {
   /**
    * Hands one pet frame (width x height RGBA pixels) to the host's native layer, drawn with its
    * top-left corner at (x, y) in logical points, each pixel covering `scale` device pixels.
-   * Layer 0 is the pet, layer 1 its speech bubble, drawn over it. Outside the application it does
+   * The pixels may come already in base64. Layer 0 is the pet, layer 1 its speech bubble, drawn over it. Outside the application it does
    * nothing: the page draws into its own canvas and elements there.
    */
   drawSprite: async (
-    rgba: Uint8Array | Uint8ClampedArray,
+    rgba: Uint8Array | Uint8ClampedArray | string,
     width: number,
     height: number,
     x: number,
@@ -96,7 +96,7 @@ export const PetWindow = {
     layer: 0 | 1 = 0,
   ): Promise<void> => {
     if (!inHost) return;
-    const args = { rgba: toBase64(rgba), width, height, x, y, scale };
+    const args = { rgba: typeof rgba === 'string' ? rgba : toBase64(rgba), width, height, x, y, scale };
     await platformOp('window.sprite', layer === 0 ? args : { ...args, layer });
   },
   clearSprite: async (): Promise<void> => {
