@@ -1,9 +1,10 @@
 // The pet page's elements: the stage, the speech bubble and the pet canvas. Inside the application
 // the frames go to the host's native sprite layer and the canvas only takes the pointer; in a
 // browser the canvas shows them.
-import { inHost, PetWindow, toBase64 } from '../shared/host';
+import { inHost } from '../shared/host';
 import { placeBubble, type Area, type PetGeometry } from '../shared/pet_geometry';
 import { drawBubble } from './bubble_art';
+import { SpriteSender } from './sprite_sender';
 import type { BubbleContent, PixelGrid } from '../shared';
 
 function element<T extends HTMLElement>(id: string): T {
@@ -19,7 +20,7 @@ export class PetView {
   private readonly cap = this.bubble.querySelector<HTMLElement>('.cap')!;
   private readonly txt = this.bubble.querySelector<HTMLElement>('.txt')!;
   private readonly context = this.canvas.getContext('2d');
-  private sprite = new SpriteSender();
+  private readonly sprite = new SpriteSender();
   private bubblePlace = '';
   /** The bubble's text changed since its picture was last sent. */
   private bubbleDirty = false;
@@ -98,55 +99,5 @@ export class PetView {
 
   setCursor(cursor: string): void {
     this.canvas.style.cursor = cursor;
-  }
-}
-
-type Frame = Parameters<typeof PetWindow.drawSprite>;
-
-/** Hands frames to the host one at a time; while one is on its way only the newest of each layer waits. */
-class SpriteSender {
-  private busy = false;
-  private readonly waiting: (Frame | null)[] = [null, null];
-
-  // The pixels' text by frame: a frame drawn again (the quiet pet's breathing) is encoded once.
-  private readonly encoded = new WeakMap<Uint8ClampedArray, string>();
-
-  send(rgba: Uint8ClampedArray, w: number, h: number, x: number, y: number, scale: number): void {
-    let text = this.encoded.get(rgba);
-    if (text === undefined) {
-      text = toBase64(rgba);
-      this.encoded.set(rgba, text);
-    }
-    this.queue([text, w, h, x, y, scale, 0]);
-  }
-
-  sendBubble(image: { rgba: Uint8ClampedArray; width: number; height: number; x: number; y: number }): void {
-    this.queue([image.rgba, image.width, image.height, image.x, image.y, 1, 1]);
-  }
-
-  /** The bubble layer gets one clear pixel. */
-  clearBubble(): void {
-    if (this.shownBubble) this.queue([new Uint8ClampedArray(4), 1, 1, 0, 0, 1, 1]);
-  }
-
-  private shownBubble = false;
-
-  private queue(frame: Frame): void {
-    const layer = frame[6] ?? 0;
-    if (layer === 1) this.shownBubble = frame[1] > 1;
-    this.waiting[layer] = frame;
-    if (!this.busy) void this.drain();
-  }
-
-  private async drain(): Promise<void> {
-    this.busy = true;
-    for (;;) {
-      const layer = this.waiting.findIndex((f) => f !== null);
-      if (layer < 0) break;
-      const frame = this.waiting[layer]!;
-      this.waiting[layer] = null;
-      await PetWindow.drawSprite(...frame).catch(() => {});
-    }
-    this.busy = false;
   }
 }

@@ -157,10 +157,15 @@ describe('inside the application', () => {
     await PetWindow.clickThrough(true);
     await PetWindow.setSize(300, 160);
     await PetWindow.drawSprite(new Uint8ClampedArray([255, 0, 0, 255]), 1, 1, 10, 20, 3);
-    expect(host.calls.slice(-3)).toEqual([
+    await PetWindow.drawKeptSprite('4', '/wAA/w==', 1, 1, 10, 20, 3);
+    await PetWindow.drawKeptSprite('4', null, 1, 1, 10, 20, 3);
+    const place = { width: 1, height: 1, x: 10, y: 20, scale: 3 };
+    expect(host.calls.slice(-5)).toEqual([
       ['op', 'window.ignore_mouse', { ignore: true }],
       ['op', 'window.set_size', { width: 300, height: 160 }],
-      ['op', 'window.sprite', { rgba: '/wAA/w==', width: 1, height: 1, x: 10, y: 20, scale: 3 }],
+      ['op', 'window.sprite', { rgba: '/wAA/w==', ...place }],
+      ['op', 'window.sprite', { key: '4', rgba: '/wAA/w==', ...place }],
+      ['op', 'window.sprite', { key: '4', ...place }],
     ]);
   });
 });

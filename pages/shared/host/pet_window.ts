@@ -43,6 +43,9 @@ export function toBase64(bytes: Uint8Array | Uint8ClampedArray): string {
   return btoa(text);
 }
 
+/** The host's answer to a kept frame's key it no longer keeps. */
+export const UNKNOWN_SPRITE = 'unknown sprite frame';
+
 export const PetWindow = {
   scale: async (): Promise<number> => (inHost ? platformOp<number>('window.scale') : pixelRatio()),
   primaryScale: async (): Promise<number> => {
@@ -98,6 +101,24 @@ export const PetWindow = {
     if (!inHost) return;
     const args = { rgba: typeof rgba === 'string' ? rgba : toBase64(rgba), width, height, x, y, scale };
     await platformOp('window.sprite', layer === 0 ? args : { ...args, layer });
+  },
+  /**
+   * Like `drawSprite` on the pet layer for a frame the host keeps under `key`: with its pixels
+   * (base64 RGBA) the first time, by the key alone (`rgba` null) after. Rejects with
+   * `UNKNOWN_SPRITE` when the host no longer keeps that frame.
+   */
+  drawKeptSprite: async (
+    key: string,
+    rgba: string | null,
+    width: number,
+    height: number,
+    x: number,
+    y: number,
+    scale: number,
+  ): Promise<void> => {
+    if (!inHost) return;
+    const args = { key, width, height, x, y, scale };
+    await platformOp('window.sprite', rgba === null ? args : { ...args, rgba });
   },
   clearSprite: async (): Promise<void> => {
     if (inHost) await platformOp('window.sprite_clear');

@@ -4,11 +4,15 @@
 #include "core/app_paths.h"
 #include "core/version.h"
 
+#include <algorithm>
 #include <array>
 
 namespace mochi {
 
 namespace {
+
+// Enough for every pose of a quiet pet (breathing, blinking) and a few more.
+constexpr std::size_t kMaxKeptSprites = 8;
 
 const std::vector<std::string_view> kCapability = {
     "app.name",
@@ -265,23 +269,44 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         return void_result(
             shell.set_mouse_events(label, found->get<bool>() ? MouseEvents::Ignore : MouseEvents::Receive));
     });
-    sync("window.sprite", [&shell](const std::string& label, const Json& args) -> CommandResult {
-        auto rgba = string_arg(args, "rgba");
+    // A frame comes with its pixels (`rgba`), or by the `key` it was sent with before; a key the
+    // window no longer keeps fails with "unknown sprite frame" and the page sends the pixels again.
+    sync("window.sprite", [this, &shell](const std::string& label, const Json& args) -> CommandResult {
         auto w = number_arg(args, "width");
         auto h = number_arg(args, "height");
         auto x = number_arg(args, "x");
         auto y = number_arg(args, "y");
         auto scale = number_arg(args, "scale");
-        if (!rgba || !w || !h || !x || !y || !scale) return failure("invalid sprite frame");
+        if (!w || !h || !x || !y || !scale) return failure("invalid sprite frame");
         if (*w < 1 || *h < 1 || *w > 1024 || *h > 1024 || *scale < 1 || *scale > 64 || *scale != int(*scale))
-            return failure("invalid sprite frame");
-        auto pixels = base64_decode(*rgba);
-        if (!pixels || pixels->size() != std::size_t(*w) * std::size_t(*h) * 4)
             return failure("invalid sprite frame");
         auto layer = args.contains("layer") ? number_arg(args, "layer") : Result<double>(0.0);
         if (!layer || *layer != int(*layer) || *layer < 0 || *layer >= kSpriteLayers)
             return failure("invalid sprite frame");
-        return void_result(shell.set_sprite(label, SpriteFrame{std::move(*pixels), int(*w), int(*h),
+        auto key = args.contains("key") ? string_arg(args, "key") : Result<std::string>(std::string());
+        if (!key || key->size() > 64) return failure("invalid sprite frame");
+        std::vector<KeptSprite>& kept = m_kept_sprites[label];
+        std::vector<std::uint8_t> pixels;
+        if (args.contains("rgba")) {
+            auto rgba = string_arg(args, "rgba");
+            if (!rgba) return failure("invalid sprite frame");
+            auto decoded = base64_decode(*rgba);
+            if (!decoded || decoded->size() != std::size_t(*w) * std::size_t(*h) * 4)
+                return failure("invalid sprite frame");
+            pixels = std::move(*decoded);
+            if (!key->empty()) {
+                std::erase_if(kept, [&](const KeptSprite& k) { return k.key == *key; });
+                if (kept.size() >= kMaxKeptSprites) kept.erase(kept.begin());
+                kept.push_back(KeptSprite{*key, pixels});
+            }
+        } else {
+            auto found = std::ranges::find(kept, *key, &KeptSprite::key);
+            if (key->empty() || found == kept.end()) return failure("unknown sprite frame");
+            pixels = found->rgba;
+            std::rotate(found, found + 1, kept.end()); // the newest stays longest
+        }
+        if (pixels.size() != std::size_t(*w) * std::size_t(*h) * 4) return failure("invalid sprite frame");
+        return void_result(shell.set_sprite(label, SpriteFrame{std::move(pixels), int(*w), int(*h),
                                                                Point{*x, *y}, int(*scale), int(*layer)}));
     });
     sync("window.sprite_clear",

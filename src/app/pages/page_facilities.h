@@ -65,6 +65,13 @@ class PageFacilities {
     FacilityDeps m_deps;
     std::map<std::string, Handler, std::less<>> m_handlers;
     std::map<std::string, std::unique_ptr<KeyValueStore>, std::less<>> m_stores;
+    // The pet frames each window sent lately with a key, newest last: a frame shown again (a
+    // quiet pet breathing) comes by its key alone.
+    struct KeptSprite {
+        std::string key;
+        std::vector<std::uint8_t> rgba;
+    };
+    std::map<std::string, std::vector<KeptSprite>, std::less<>> m_kept_sprites;
 };
 
 } // namespace mochi

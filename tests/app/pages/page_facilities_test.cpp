@@ -105,6 +105,44 @@ TEST_F(PageFacilitiesTest, SpriteFramesAreCheckedBeforeTheyReachTheWindow) {
     EXPECT_FALSE(shell.windows.at("pet").sprite);
 }
 
+TEST_F(PageFacilitiesTest, KeptSpriteFramesComeByKeyAlone) {
+    auto frame = [](std::string key, std::uint8_t red, bool pixels) {
+        Json f{{"key", key}, {"width", 1}, {"height", 1}, {"x", 4}, {"y", 6}, {"scale", 3}};
+        // One pixel {red, 0, 0, 255}: its first six bits, then the other two, then "AAP/".
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        if (pixels) f["rgba"] = std::string{digits[red >> 2], digits[(red & 3) << 4]} + "AA/w==";
+        return f;
+    };
+    auto shown = [&](const char* label) { return shell.windows.at(label).sprite->rgba.at(0); };
+    for (char red = 0; red < 9; ++red)
+        ASSERT_TRUE(
+            *call("window.sprite", frame(std::string{'k', char('0' + red)}, std::uint8_t(red), true)));
+    ASSERT_TRUE(*call("window.sprite", frame("k1", 0, false))); // k1 is now the newest
+    EXPECT_EQ(shown("pet"), 1);
+    EXPECT_EQ(shell.windows.at("pet").sprite->scale, 3);
+    ASSERT_TRUE(*call("window.sprite", frame("k9", 9, true))); // pushes out k2, the oldest
+    ASSERT_TRUE(*call("window.sprite", frame("k1", 0, false)));
+    EXPECT_EQ(shown("pet"), 1);
+    ASSERT_TRUE(*call("window.sprite", frame("k8", 0, false)));
+    EXPECT_EQ(shown("pet"), 8);
+    // Frames are kept per window; a forgotten, empty or never sent key shows nothing new.
+    for (const auto& [key, label] : {std::pair{"k0", "pet"}, {"k2", "pet"}, {"", "pet"}, {"k8", "play"}}) {
+        auto result = *call("window.sprite", frame(key, 0, false), label);
+        ASSERT_FALSE(result) << key << " " << label;
+        EXPECT_EQ(result.error(), "unknown sprite frame");
+    }
+    EXPECT_EQ(shown("pet"), 8);
+    // A frame sent again under its key replaces the pixels kept; a refused one keeps nothing.
+    ASSERT_TRUE(*call("window.sprite", frame("k8", 200, true)));
+    Json wrong = frame("k7", 77, true);
+    wrong["width"] = 2;
+    EXPECT_FALSE(*call("window.sprite", wrong));
+    ASSERT_TRUE(*call("window.sprite", frame("k8", 0, false)));
+    EXPECT_EQ(shown("pet"), 200);
+    ASSERT_TRUE(*call("window.sprite", frame("k7", 0, false)));
+    EXPECT_EQ(shown("pet"), 7);
+}
+
 TEST_F(PageFacilitiesTest, EventsReachAllPagesOrOneByLabel) {
     ASSERT_TRUE(*call("event.emit", Json{{"event", "prefs"}, {"payload", {{"size", 2}}}}));
     ASSERT_TRUE(*call("event.emit_to", Json{{"target", "play"}, {"event", "play-hello"}}, "pet"));
