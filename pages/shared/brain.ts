@@ -288,7 +288,10 @@ export class PetBrain {
     this.now += dt;
     const t = this.now;
 
-    this.keyTimes = this.keyTimes.filter((k) => t - k <= 3);
+    // Key times only grow, so the stale ones lead; a quiet tick allocates nothing here.
+    let stale = 0;
+    while (stale < this.keyTimes.length && t - this.keyTimes[stale]! > 3) stale++;
+    if (stale > 0) this.keyTimes.splice(0, stale);
     if (t > this.pawUpAt) this.pawDown = -1;
 
     const rate = this.keyTimes.length / 3;
