@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { PetBrain, PrefStore, newActivityStats, setLanguage, type ActivityStats } from '../shared';
 import { localDate } from '../shared/activity_clock';
+import type { SenseAsk } from '../shared/host';
 import { ActivityClock, type ClockHost, type ClockPet } from './clock';
 
 class FakeHost implements ClockHost {
@@ -12,12 +13,17 @@ class FakeHost implements ClockHost {
   accept = false;
   calls: string[] = [];
   failIdle = false;
-  idleSeconds = async () => {
+  /** What each call asked for besides the idle time. */
+  asked: string[] = [];
+  senses = async (ask: SenseAsk) => {
+    this.asked.push(`${ask.screenOff ? 'S' : ''}${ask.fullscreen ? 'F' : ''}`);
     if (this.failIdle) throw 'no idle time';
-    return this.idle;
+    return {
+      idle: this.idle,
+      ...(ask.screenOff ? { screenOff: this.off } : {}),
+      ...(ask.fullscreen ? { fullscreen: this.full } : {}),
+    };
   };
-  screenOff = async () => this.off;
-  fullscreenActive = async () => this.full;
   keyPermission = async () => this.permission;
   startKeys = async () => {
     this.calls.push('start_keys');
@@ -126,6 +132,16 @@ describe('counting', () => {
     // The first copy did not change with the later counting.
     expect((stored[0] as ActivityStats).today).toMatchObject({ presentSeconds: 30, keys: 0 });
     expect((stored[1] as ActivityStats).today).toMatchObject({ presentSeconds: 30, keys: 1 });
+  });
+
+  it('asks the host once a tick: the screen every 5th, full screen every 2nd while peeking is on', async () => {
+    await ticks(10);
+    pet.prefs.values.peekInFullscreen = false;
+    await ticks(10);
+    expect(host.asked).toEqual([
+      ...['', 'F', '', 'F', 'S', 'F', '', 'F', '', 'SF'],
+      ...['', '', '', '', 'S', '', '', '', '', 'S'],
+    ]);
   });
 
   it('a failing idle query ends the tick; the next one runs', async () => {

@@ -24,12 +24,12 @@ import {
   type PetBrain,
   type PrefStore,
 } from '../shared';
+import type { SenseAsk, Senses } from '../shared/host';
 
 /** The host calls the clock makes. */
 export interface ClockHost {
-  idleSeconds(): Promise<number>;
-  screenOff(): Promise<boolean>;
-  fullscreenActive(): Promise<boolean>;
+  /** The idle time, and the screen and full-screen states when asked, in one call. */
+  senses(ask: SenseAsk): Promise<Senses>;
   keyPermission(): Promise<boolean>;
   startKeys(): Promise<boolean>;
   requestKeyPermission(): Promise<void>;
@@ -95,7 +95,9 @@ export class ActivityClock {
     const n = ++this.tickNumber;
     const { brain, prefs } = this.pet;
     try {
-      const idle = await this.host.idleSeconds();
+      const askFullscreen = n % 2 === 0 && prefs.values.peekInFullscreen;
+      const senses = await this.host.senses({ screenOff: n % 5 === 0, fullscreen: askFullscreen });
+      const idle = senses.idle;
       brain.idleSeconds = idle;
       if (this.timer !== null && this.now() >= this.timer.end) this.advanceTimer();
       brain.timerText = this.timer === null ? null : timerText(this.timer, this.now(), uiText);
@@ -104,7 +106,7 @@ export class ActivityClock {
       if (counts.active) this.countToday('activeSeconds');
       if (counts.present) this.countToday('presentSeconds');
       if (n % 30 === 0) this.storeStats();
-      if (n % 5 === 0) this.screenOff = await this.host.screenOff();
+      if (senses.screenOff !== undefined) this.screenOff = senses.screenOff;
       if (n % 30 === 0) this.pet.primaryScale = await this.host.primaryScale();
       if (prefs.values.breakReminder && this.breakCount >= BREAK_AFTER && this.timer === null) {
         this.breakCount = 0;
@@ -113,8 +115,8 @@ export class ActivityClock {
         this.reminderIndex = (this.reminderIndex + 1) % texts.length;
         this.pet.refreshView();
       }
-      if (n % 2 === 0 && prefs.values.peekInFullscreen) {
-        const full = await this.host.fullscreenActive();
+      if (askFullscreen && senses.fullscreen !== undefined) {
+        const full = senses.fullscreen;
         if (full !== this.pet.fullscreenPeek) {
           this.pet.fullscreenPeek = full;
           if (!prefs.values.hidden) this.pet.setPeeking(full);

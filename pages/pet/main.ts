@@ -26,9 +26,7 @@ async function startPetPage(): Promise<void> {
       : { localStorage: window.localStorage },
   );
   const pet = new PetController(prefs, {
-    idleSeconds: () => HostApi.idleSeconds(),
-    screenOff: () => HostApi.screenOff(),
-    fullscreenActive: () => HostApi.fullscreenActive(),
+    senses: (ask) => HostApi.senses(ask),
     keyPermission: () => HostApi.keyPermission(),
     startKeys: () => HostApi.startKeys(),
     requestKeyPermission: () => HostApi.requestKeyPermission(),

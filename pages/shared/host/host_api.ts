@@ -31,6 +31,29 @@ function openInBrowser(address: string): void {
   if (typeof window !== 'undefined') window.open(address, '_blank');
 }
 
+/** What `HostApi.senses` reads besides the idle time. */
+export interface SenseAsk {
+  screenOff: boolean;
+  fullscreen: boolean;
+}
+
+/** The idle time in seconds, and the states that were asked for. */
+export interface Senses {
+  idle: number;
+  screenOff?: boolean;
+  fullscreen?: boolean;
+}
+
+async function senses(ask: SenseAsk): Promise<Senses> {
+  const names = [ask.screenOff ? 'screen_off' : '', ask.fullscreen ? 'fullscreen' : ''];
+  const outside = () => ({ idle: 0, screen_off: false, fullscreen: false });
+  const got = await call('senses', outside, { ask: names.filter((n) => n !== '').join(',') });
+  const answer: Senses = { idle: got.idle };
+  if (ask.screenOff) answer.screenOff = got.screen_off;
+  if (ask.fullscreen) answer.fullscreen = got.fullscreen;
+  return answer;
+}
+
 export const HostApi = {
   name: () => call<string>('platform_name', () => 'macos'),
   keyPermission: () => call<boolean>('key_permission', () => true),
@@ -40,6 +63,8 @@ export const HostApi = {
   idleSeconds: () => call<number>('idle_seconds', () => 0),
   fullscreenActive: () => call<boolean>('fullscreen_active', () => false),
   screenOff: () => call<boolean>('screen_off', () => false),
+  /** Idle time, screen and full-screen state in one call. */
+  senses,
   frontWindows: () => call<WindowRect[]>('front_windows', () => []),
   agentsStatus: () =>
     call<AgentStatus[]>('agents_status', () => outsideAgents.map((agent) => ({ ...agent }))),

@@ -1,6 +1,6 @@
 // The page host bridge: everything a page needs from the application.
 export { inHost, windowLabel } from './bridge';
-export { HostApi, type AgentStatus, type WindowRect } from './host_api';
+export { HostApi, type AgentStatus, type SenseAsk, type Senses, type WindowRect } from './host_api';
 export { onHostEvent, sendToPage, sendToAllPages } from './events';
 export { PetWindow, toBase64, UNKNOWN_SPRITE, workAreaOf, type Area, type Monitor } from './pet_window';
 export { GlobalShortcut, popUpMenu, Tray, type HostImage } from './menus';

@@ -61,6 +61,25 @@ void register_host_commands(Dispatcher& d, HostCommandDeps deps) {
     d.add("fullscreen_active", {},
           [&probes](const Args&) -> CommandResult { return Json(probes.fullscreen_active()); });
     d.add("screen_off", {}, [&probes](const Args&) -> CommandResult { return Json(probes.screen_off()); });
+    // The pet's clock asks once a second in one call: the idle time always, the screen and the
+    // full-screen state when `ask` (comma-separated) names them.
+    d.add("senses", {"ask"}, [&probes](const Args& args) -> CommandResult {
+        Json answer{{"idle", probes.idle_seconds()}};
+        std::string_view ask = args[0];
+        for (std::size_t start = 0; !ask.empty();) {
+            const auto comma = ask.find(',', start);
+            const std::string_view name = ask.substr(start, comma - start);
+            if (name == "screen_off")
+                answer["screen_off"] = probes.screen_off();
+            else if (name == "fullscreen")
+                answer["fullscreen"] = probes.fullscreen_active();
+            else
+                return failure("unknown sense: " + std::string(name));
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+        return answer;
+    });
     d.add("front_windows", {},
           [&probes](const Args&) -> CommandResult { return window_rects_json(probes.front_windows()); });
     d.add("app_replaceable", {}, [mochi_path](const Args&) -> CommandResult {

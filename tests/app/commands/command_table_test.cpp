@@ -58,6 +58,25 @@ TEST_F(CommandTableTest, ResultsHaveTheirExactShapes) {
     }
 }
 
+TEST_F(CommandTableTest, SensesAnswerWhatWasAskedInOneCall) {
+    m_probes.idle = 3.5;
+    m_probes.fullscreen = true;
+    const std::pair<const char*, const char*> cases[] = {
+        {"", R"({"idle":3.5})"},
+        {"screen_off", R"({"idle":3.5,"screen_off":false})"},
+        {"fullscreen", R"({"idle":3.5,"fullscreen":true})"},
+        {"screen_off,fullscreen", R"({"idle":3.5,"screen_off":false,"fullscreen":true})"},
+    };
+    for (const auto& [ask, result] : cases) {
+        auto got = call("senses", {{"ask", ask}});
+        ASSERT_TRUE(got) << ask << ": " << got.error();
+        EXPECT_EQ(got->dump(), result) << ask;
+    }
+    for (const char* ask : {"idle", "fullscreen,", "screen_off,,fullscreen", "Fullscreen"})
+        EXPECT_FALSE(call("senses", {{"ask", ask}})) << ask;
+    EXPECT_FALSE(call("senses"));
+}
+
 TEST_F(CommandTableTest, KeyCommandsFollowTheMonitor) {
     m_keys.allowed = false;
     EXPECT_EQ(*call("start_keys"), Json(false));
