@@ -21,6 +21,8 @@ Result<void> start_cursor_watcher(std::unique_ptr<CursorSource> source, HostEven
                 std::this_thread::sleep_for(kCursorPeriod);
                 if (auto payload = tracker.next(source->read()))
                     events.emit_to_pet("cursor", std::move(*payload));
+                else
+                    source->wait_for_motion(kCursorStillWait); // a still mouse costs no wake-ups
             }
         }).detach();
     } catch (const std::system_error& error) {

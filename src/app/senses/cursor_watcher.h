@@ -1,5 +1,7 @@
 // The cursor watcher: every 33 ms it reads the global mouse position and raises `cursor` to the
-// pet page when it changed (the first reading always).
+// pet page when it changed (the first reading always). Once the mouse is still it waits for the
+// window system to report motion, and looks again after 100 ms at the latest: warped pointers and
+// synthetic input (XTEST under Xvfb) make no motion event.
 #pragma once
 
 #include "app/pages/host_events.h"
@@ -13,6 +15,7 @@
 namespace mochi {
 
 inline constexpr std::chrono::milliseconds kCursorPeriod{33};
+inline constexpr std::chrono::milliseconds kCursorStillWait{100};
 
 // The change test, apart from the thread so that it can be tested.
 class CursorTracker {
