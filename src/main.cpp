@@ -5,6 +5,7 @@
 #include "hook/process_start.h"
 #include "hook/relay.h"
 #include "hook/role.h"
+#include "hook/usage.h"
 #include "platform/executable.h"
 
 #include <cerrno>
@@ -44,6 +45,13 @@ int main(int argc, char** argv) {
         int status = mochi::run_link_self_test(role.folder);
         std::fflush(stdout);
         return status;
+    }
+    case mochi::RoleKind::Version:
+    case mochi::RoleKind::Help: {
+        const std::string text =
+            role.kind == mochi::RoleKind::Version ? mochi::version_text() : mochi::usage_text();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     case mochi::RoleKind::Desktop:
         break;

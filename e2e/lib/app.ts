@@ -12,19 +12,27 @@ export interface Exit {
   signal: NodeJS.Signals | null;
 }
 
+/** How to start the app: another `mochi` than the build folder's, extra environment. */
+export interface LaunchOptions {
+  executable?: string;
+  env?: Record<string, string>;
+}
+
 export function launchMochi(
   session: XSession,
   home: string,
   debugDir: string,
+  options: LaunchOptions = {},
 ): { child: ChildProcess; exited: Promise<Exit>; stderr: () => string } {
   let stderr = '';
-  const child = spawn(join(buildDir, 'mochi'), [], {
+  const child = spawn(options.executable ?? join(buildDir, 'mochi'), [], {
     env: {
       ...session.env,
       HOME: home,
       XDG_DATA_HOME: '',
       MOCHI_DEBUG_DIR: debugDir,
       MOCHI_TEST_CONTROL: '1',
+      ...options.env,
     },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
@@ -45,18 +53,22 @@ export class MochiApp {
   ) {}
 
   /** `prepareHome` may put files into the fresh home before the app starts. */
-  static async start(session: XSession, prepareHome?: (home: string) => void): Promise<MochiApp> {
+  static async start(
+    session: XSession,
+    prepareHome?: (home: string) => void,
+    options: LaunchOptions = {},
+  ): Promise<MochiApp> {
     const home = mkdtempSync(join(tmpdir(), 'mochi-home-'));
     prepareHome?.(home);
-    return MochiApp.startIn(session, home);
+    return MochiApp.startIn(session, home, options);
   }
 
   /** Starts the app in a home that may hold an earlier run's files (its debug folder is reused). */
-  static async startIn(session: XSession, home: string): Promise<MochiApp> {
+  static async startIn(session: XSession, home: string, options: LaunchOptions = {}): Promise<MochiApp> {
     const debugDir = join(home, 'debug');
     mkdirSync(debugDir, { recursive: true });
     rmSync(join(debugDir, 'control.sock'), { force: true });
-    const { child, exited } = launchMochi(session, home, debugDir);
+    const { child, exited } = launchMochi(session, home, debugDir, options);
     const app = new MochiApp(session, home, debugDir, child, exited);
     await waitFor(() => existsSync(join(debugDir, 'control.sock')), 'the control socket');
     await waitFor(

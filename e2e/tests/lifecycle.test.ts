@@ -2,6 +2,7 @@
 // the shell's own commands and quitting.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchMochi, MochiApp } from '../lib/app';
 import { buildDir, sleep, waitFor, XSession } from '../lib/session';
@@ -38,6 +39,14 @@ describe('shell commands', () => {
     const titles = await session.x('xdotool', 'search', '--onlyvisible', '--name', '.').catch(() => '');
     expect(titles).not.toContain('놀이');
     expect(app.child.exitCode).toBeNull();
+  });
+});
+
+describe('process name', () => {
+  it('ps and pgrep find the pet by its executable name', async () => {
+    expect(readFileSync(`/proc/${app.pid}/comm`, 'utf8').trim()).toBe('mochi-desktop');
+    const found = await session.x('pgrep', '-x', 'mochi-desktop');
+    expect(found.split('\n').map(Number)).toContain(app.pid);
   });
 });
 

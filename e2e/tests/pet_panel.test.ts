@@ -72,11 +72,13 @@ describe('pet panel', () => {
 
   it('sits at the bottom right of the screen, transparent around the figure', async () => {
     const geometry = await session.x('xdotool', 'getwindowgeometry', pet);
-    expect(geometry).toMatch(/Position: 980,640/);
-    expect(geometry).toMatch(/Geometry: 300x160/);
+    // The home place on a 1280x800 screen: the window's centre 120 points left of the right edge,
+    // its bottom edge 9 points below the screen's, so that the pet stands on the bottom.
+    expect(geometry).toMatch(/Position: 1020,625/);
+    expect(geometry).toMatch(/Geometry: 280x184/);
     const desktop = await pixel(200, 200);
-    expect(await pixel(990, 650)).toBe(desktop); // a transparent corner of the panel
-    expect(await pixel(1130, 768)).toBe('srgb(32,191,169)'); // the figure's mint body, drawn natively
+    expect(await pixel(1025, 630)).toBe(desktop); // a transparent corner of the panel
+    expect(await pixel(1160, 760)).toBe('srgb(32,191,169)'); // the figure's mint body, drawn natively
   });
 
   it('gets the click without taking the focus from the active window', async () => {
@@ -88,7 +90,10 @@ describe('pet panel', () => {
     await session.x('xdotool', 'windowactivate', '--sync', id);
     const active = (await session.x('xdotool', 'getactivewindow')).trim();
     const before = await mouseDowns();
-    await session.x('xdotool', 'mousemove', '1130', '768', 'click', '1');
+    // The page takes clicks only once the pointer is over the pet's pixels.
+    await session.x('xdotool', 'mousemove', '1160', '760');
+    await sleep(300);
+    await session.x('xdotool', 'click', '1');
     await waitFor(async () => (await mouseDowns()) > before, 'the page to get the mouse-down');
     await sleep(200);
     expect((await session.x('xdotool', 'getactivewindow')).trim()).toBe(active);
@@ -120,21 +125,24 @@ describe('pet panel', () => {
     );
     await app.page(
       'pet',
-      `await window.__mochi.op('window.set_position', { x: ${cx - 150}, y: ${cy - 80} }); return true`,
+      `await window.__mochi.op('window.set_position', { x: ${cx - 160}, y: ${cy - 130} }); return true`,
     );
     await waitFor(
       async () =>
-        (await session.x('xdotool', 'getwindowgeometry', pet)).includes(`Position: ${cx - 150},${cy - 80}`),
+        (await session.x('xdotool', 'getwindowgeometry', pet)).includes(`Position: ${cx - 160},${cy - 130}`),
       'the pet to move',
     );
 
     await waitFor(async () => {
       const moves = await app.page<{ x: number; y: number }[]>('pet', 'return window.__moves');
-      return moves.some((m) => m.x === cx - 150 && m.y === cy - 80);
+      return moves.some((m) => m.x === cx - 160 && m.y === cy - 130);
     }, 'the moved event');
 
+    // The button's centre now lies on the pet's body: the page takes the click.
     const before = await mouseDowns();
-    await session.x('xdotool', 'mousemove', String(cx), String(cy), 'click', '1');
+    await session.x('xdotool', 'mousemove', String(cx), String(cy));
+    await sleep(300);
+    await session.x('xdotool', 'click', '1');
     await waitFor(async () => (await mouseDowns()) > before, 'the page to get the click');
     expect(below.child.exitCode).toBeNull();
 

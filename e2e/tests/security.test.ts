@@ -45,6 +45,27 @@ describe('page files', () => {
       type: 'text/html; charset=utf-8',
     });
     expect(got.csp).toContain("default-src 'self'");
+    const connect = got.csp?.split(';').find((d) => d.trim().startsWith('connect-src'));
+    expect(connect?.trim().split(/\s+/).slice(1).sort()).toEqual([
+      "'self'",
+      'https://air-quality-api.open-meteo.com',
+      'https://api.open-meteo.com',
+    ]);
+  });
+
+  it('refuses requests to any other outside origin before they leave the page', async () => {
+    const refused = await app.page<string[]>(
+      'pet',
+      `const out = [];
+       document.addEventListener('securitypolicyviolation', (e) => out.push(e.blockedURI));
+       for (const url of ['${foreign}/x', 'https://lanternmill.com/']) {
+         try { await fetch(url); } catch {}
+       }
+       await new Promise((r) => setTimeout(r, 200));
+       return out;`,
+    );
+    expect(refused.map((u) => new URL(u).origin)).toEqual([foreign, 'https://lanternmill.com']);
+    expect(serverHits.filter((u) => u === '/x')).toEqual([]);
   });
 
   it.each([

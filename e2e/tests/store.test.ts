@@ -48,7 +48,8 @@ it('keeps entries, writes prefs.json with mode 600, and writes waiting changes o
   await op('store.set', { key: 'late', value: true });
   app.child.kill('SIGTERM'); // well inside the 300 ms wait
   expect(await app.exited).toEqual({ code: 0, signal: null });
-  expect(JSON.parse(readFileSync(file, 'utf8'))).toEqual({
+  // The pet page keeps its own entries beside these.
+  expect(JSON.parse(readFileSync(file, 'utf8'))).toMatchObject({
     'before-restart': 1,
     'mochi-prefs': { size: 2, language: 'ko' },
     late: true,

@@ -45,7 +45,10 @@ describe('open_play', () => {
 
     await app.page('play', 'window.__loads = (window.__loads ?? 0) + 1; return true');
     await app.command('pet', 'open_settings');
-    await waitFor(async () => (await activeTitle()) === '모찌 설정', 'the settings window in front');
+    await waitFor(
+      async () => ['모찌 설정', 'Mochi Settings'].includes(await activeTitle()),
+      'the settings window in front',
+    );
     expect(await app.command('pet', 'open_play', { tab: 'ladder' })).toBeNull();
     await waitFor(
       async () => (await app.page('play', 'return document.body.dataset.tab')) === 'ladder',
@@ -96,15 +99,19 @@ describe('open_play', () => {
 
 describe('open_settings', () => {
   it('keeps one settings window and brings it back when minimised', async () => {
-    const [id] = await windowsTitled('모찌 설정');
-    await session.x('xdotool', 'windowminimize', id);
+    // The page titles its window in the UI language, which follows the system's here.
     await waitFor(
-      async () => (await windowsTitled('모찌 설정')).length === 0,
-      'the settings window to minimise',
+      () => app.page<boolean>('settings', 'return document.body.dataset.ready === "true"'),
+      'the page',
     );
+    const title = await app.page<string>('settings', 'return document.title');
+    expect(['모찌 설정', 'Mochi Settings']).toContain(title);
+    const [id] = await windowsTitled(title);
+    await session.x('xdotool', 'windowminimize', id);
+    await waitFor(async () => (await windowsTitled(title)).length === 0, 'the settings window to minimise');
     expect(await app.command('pet', 'open_settings')).toBeNull();
-    await waitFor(async () => (await windowsTitled('모찌 설정')).length === 1, 'the settings window back');
-    await waitFor(async () => (await activeTitle()) === '모찌 설정', 'the settings window focused');
+    await waitFor(async () => (await windowsTitled(title)).length === 1, 'the settings window back');
+    await waitFor(async () => (await activeTitle()) === title, 'the settings window focused');
     expect(await app.page('settings', 'return location.href')).toBe('mochi://localhost/settings.html');
   });
 });

@@ -170,8 +170,7 @@ export class PetController implements PetContext {
       setPeeking: (on: boolean) => self.setPeeking(on),
       refreshView: (force?: boolean) => self.refreshView(force),
       refreshMenus: () => self.menus.refreshMenus(false),
-      // The weather module gives no caption yet; the morning greeting goes without one until then.
-      weatherCaption: () => undefined,
+      weatherCaption: () => self.weather.caption() ?? undefined,
       checkWeatherNotice: () => self.weather.checkWeatherNotice(),
       refreshWeather: (force: boolean) => self.weather.refreshWeather(force),
       maybeStartTrip: () => self.wander.maybeStartTrip(),

@@ -53,6 +53,7 @@ export async function writeDump(pet: PetController): Promise<void> {
     shortcutsOk: pet.menus.shortcutsOk(),
     wander: wander.wander,
     perch: wander.perch,
+    updateStatus: pet.updates.status,
     updateError: pet.updates.updateError,
     bubble: pet.brain.bubble(),
     shape: pet.brain.shape,

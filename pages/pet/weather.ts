@@ -1,5 +1,13 @@
 // Weather and air-quality readings for the chosen city and the pet's once-a-day notices.
-// Not built yet: every call does nothing.
+import {
+  fetchWeather,
+  weatherCaption,
+  weatherDue,
+  weatherMark,
+  weatherNotice,
+  type WeatherFetcher,
+  type WeatherReading,
+} from '../shared/weather';
 import type { PetContext } from './pet_context';
 
 export interface PetWeather {
@@ -9,13 +17,94 @@ export interface PetWeather {
   checkWeatherNotice(): void;
   /** The `weatherCity` preference changed: drop the reading, refresh when a city is chosen. */
   cityChanged(): void;
+  /** The caption line of the current reading ("서울 · 비 12°"), or null without one. */
+  caption(): string | null;
+  /** Resolves when the fetch in flight (if any) has been taken in; for callers that must wait. */
+  settled(): Promise<void>;
 }
 
-export function createPetWeather(ctx: PetContext): PetWeather {
-  void ctx;
+export interface PetWeatherOptions {
+  fetcher?: WeatherFetcher;
+  now?: () => number;
+}
+
+/** A request that has not answered after this long counts as failed. */
+export const WEATHER_TIME_LIMIT_MS = 10_000;
+
+/** The web view's fetch with a time limit: a silent service must not hold a reading back forever. */
+export function timedFetcher(
+  fetchImpl: typeof fetch = (...args) => fetch(...args),
+  limitMs = WEATHER_TIME_LIMIT_MS,
+): WeatherFetcher {
+  return async (url) => {
+    const controller = new AbortController();
+    const timer = setTimeout(
+      () => controller.abort(new DOMException('the weather service did not answer in time', 'TimeoutError')),
+      limitMs,
+    );
+    try {
+      const response = await fetchImpl(url, { signal: controller.signal });
+      // The body is read under the same limit.
+      const body = await response.json();
+      return { json: async () => body };
+    } finally {
+      clearTimeout(timer);
+    }
+  };
+}
+
+const NOTICE_SECONDS = 8;
+const EFFECT_SECONDS = 6;
+
+export function createPetWeather(ctx: PetContext, options: PetWeatherOptions = {}): PetWeather {
+  const fetcher = options.fetcher ?? timedFetcher();
+  const now = options.now ?? Date.now;
+  let reading: WeatherReading | null = null;
+  let lastAttempt = 0;
+  // Bumped whenever the city changes, so a late answer for the previous city is dropped.
+  let generation = 0;
+  let inFlight: Promise<void> = Promise.resolve();
+
+  const city = () => ctx.prefs.values.weatherCity;
+
+  function checkWeatherNotice(): void {
+    if (reading === null || !ctx.freeToTalk()) return;
+    const notice = weatherNotice(reading);
+    if (notice === null) return;
+    const mark = weatherMark(notice);
+    if (ctx.wasShownToday(mark)) return;
+    ctx.markShownToday(mark);
+    ctx.brain.say(notice.text, NOTICE_SECONDS, { caption: weatherCaption(city(), reading) ?? undefined });
+    if (notice.effect !== null) ctx.brain.weather(notice.effect, EFFECT_SECONDS);
+    ctx.refreshView();
+  }
+
+  function refreshWeather(force: boolean): void {
+    const cityId = city();
+    if (cityId === null || cityId === undefined) return;
+    const at = now();
+    if (!force && !weatherDue(at, lastAttempt)) return;
+    lastAttempt = at;
+    const asked = generation;
+    inFlight = fetchWeather(cityId, fetcher)
+      .then((fresh) => {
+        // A failure keeps the last reading; the next attempt comes at the usual cadence.
+        if (fresh === null || asked !== generation) return;
+        reading = fresh;
+        checkWeatherNotice();
+      })
+      .catch(() => {});
+  }
+
   return {
-    refreshWeather: () => {},
-    checkWeatherNotice: () => {},
-    cityChanged: () => {},
+    refreshWeather,
+    checkWeatherNotice,
+    cityChanged() {
+      generation++;
+      reading = null;
+      if (city()) refreshWeather(true);
+    },
+    caption: () => weatherCaption(city(), reading),
+    settled: () => inFlight,
   };
 }

@@ -3,10 +3,12 @@
 
 export * from './activity_stats';
 export * from './brain';
+export * from './cities';
 export * from './figure';
 export * from './frame';
 export * from './palette';
 export * from './perch';
+export * from './pet_menu';
 export * from './pet_pose';
 export * from './pixel_grid';
 export * from './pose';
@@ -14,4 +16,6 @@ export * from './prefs';
 export * from './shapes';
 export * from './sprites';
 export * from './texts';
+export * from './tray_icon';
 export * from './wander_trip';
+export * from './weather';

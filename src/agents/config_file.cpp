@@ -14,17 +14,6 @@
 namespace mochi {
 namespace {
 
-// Writes everything or fails with the system's text.
-Result<void> write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failure(system_error_text(errno));
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 std::string parent_folder(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return {};
@@ -74,12 +63,7 @@ Result<void> copy_file(const std::string& from, const std::string& to) {
     if (!contents) return failure(std::move(contents.error()));
     struct stat info {};
     if (::stat(from.c_str(), &info) != 0) return failure(system_error_text(errno));
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return failure(system_error_text(errno));
-    auto written = write_all(fd, *contents);
-    if (written && ::fchmod(fd, info.st_mode & 07777) != 0) written = failure(system_error_text(errno));
-    if (::close(fd) != 0 && written) written = failure(system_error_text(errno));
-    return written;
+    return write_file_whole(to, *contents, info.st_mode & 07777);
 }
 
 Result<void> write_document(const AgentSpec& spec, const JsonValue& document, FinalNewline final_newline) {

@@ -114,15 +114,18 @@ std::vector<AgentStatus> agents_status() {
 }
 
 void refresh_linked_agents(std::string_view executable) {
-    // The path as it appears inside a JSON string in the file.
-    std::string written;
-    append_json_string(written, path_text(executable));
-    const std::string_view path = std::string_view(written).substr(1, written.size() - 2);
     for (const AgentSpec& spec : agent_specs()) {
         auto text = read_text(config_path(spec));
         if (!text || !has_own_marker(*text, spec)) continue;
-        if (text->find(path) != std::string::npos) continue;
-        (void)link_agent(spec, executable);
+        // Whole command strings, quotation marks included, as the file writes them: a file naming
+        // ".../mochi2" or "/old/opt/mochi" does not name "/opt/mochi".
+        bool current = true;
+        for (const HookBinding& binding : spec.events) {
+            std::string written;
+            append_json_string(written, hook_command(executable, spec, binding));
+            current = current && text->find(written) != std::string::npos;
+        }
+        if (!current) (void)link_agent(spec, executable);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +17,40 @@ std::string system_error_text(int error_number) {
     return text ? text : "Unknown error";
 }
 
-Result<std::string> read_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<int> open_for_reading(const std::string& path, Links links) {
+    // O_NONBLOCK makes opening a named pipe with no writer return at once; on a regular file it
+    // changes nothing, so it can stay set for the reads.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (links == Links::Refuse) flags |= O_NOFOLLOW;
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) return failure(system_error_text(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        int saved = errno;
+        ::close(fd);
+        return failure(system_error_text(saved));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(info.st_mode)) return failure(system_error_text(EISDIR));
+        return failure("일반 파일이 아니다");
+    }
+    return fd;
+}
+
+Result<std::string> read_file(const std::string& path, Links links, std::size_t max_bytes) {
+    auto opened = open_for_reading(path, links);
+    if (!opened) return failure(std::move(opened.error()));
+    const int fd = *opened;
     std::string out;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
+            ::close(fd);
+            return failure(system_error_text(EFBIG));
+        }
+        out.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -32,6 +61,11 @@ Result<std::string> read_file(const std::string& path) {
             return failure(system_error_text(saved));
         }
         if (n == 0) break;
+        // The file may have grown since fstat.
+        if (static_cast<std::size_t>(n) > max_bytes - out.size()) {
+            ::close(fd);
+            return failure(system_error_text(EFBIG));
+        }
         out.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);

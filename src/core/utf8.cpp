@@ -137,3 +137,27 @@ bool has_visible_char(std::string_view text) {
 }
 
 } // namespace mochi
+
+namespace mochi {
+
+std::string shorten_text(std::string_view text, std::size_t max_chars, std::size_t max_lines) {
+    static constexpr std::string_view kEllipsis = "\u2026";
+    if (max_chars == 0 || max_lines == 0) return {};
+    std::size_t chars = 0;
+    std::size_t lines = 1;
+    // `keep` trails one character behind, so that a cut leaves room for the ellipsis.
+    std::size_t keep = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if ((byte & 0xC0) == 0x80) continue; // inside a character
+        const bool too_many_lines = byte == '\n' && ++lines > max_lines;
+        if (too_many_lines && chars < max_chars)
+            return std::string(text.substr(0, at)) + std::string(kEllipsis);
+        if (too_many_lines || ++chars > max_chars)
+            return std::string(text.substr(0, keep)) + std::string(kEllipsis);
+        keep = at;
+    }
+    return std::string(text);
+}
+
+} // namespace mochi

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mochi {
@@ -34,5 +35,13 @@ std::uint32_t previous_char(std::string_view text, std::size_t& end);
 
 // True when the text holds a character that is not Unicode white space.
 bool has_visible_char(std::string_view text);
+
+} // namespace mochi
+
+namespace mochi {
+
+// `text` cut to at most `max_chars` characters and `max_lines` lines, the ellipsis "…" that marks
+// a cut counting as one character. Cuts fall between characters, never inside one.
+std::string shorten_text(std::string_view text, std::size_t max_chars, std::size_t max_lines);
 
 } // namespace mochi

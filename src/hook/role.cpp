@@ -10,6 +10,8 @@ Role choose_role(std::span<const std::string_view> args) {
         if (count < 4) return {RoleKind::Nothing, {}, {}, {}};
         return {RoleKind::Relay, args[2], args[3], {}};
     }
+    if (option == "--version") return {RoleKind::Version, {}, {}, {}};
+    if (option == "--help" || option == "-h") return {RoleKind::Help, {}, {}, {}};
     if (option == "--agent-link-test") return {RoleKind::LinkSelfTest, {}, {}, count >= 3 ? args[2] : ""};
     return {};
 }

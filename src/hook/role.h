@@ -6,7 +6,7 @@
 
 namespace mochi {
 
-enum class RoleKind { Desktop, Nothing, Relay, LinkSelfTest };
+enum class RoleKind { Desktop, Nothing, Relay, LinkSelfTest, Version, Help };
 
 struct Role {
     RoleKind kind = RoleKind::Desktop;
@@ -16,6 +16,7 @@ struct Role {
 };
 
 // `args` includes argument 0, which is ignored. Option names match byte for byte, whole argument only.
+// "--version" and "--help" (or "-h") as argument 1 print and end; they never start a pet.
 Role choose_role(std::span<const std::string_view> args);
 
 } // namespace mochi

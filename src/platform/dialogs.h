@@ -1,6 +1,8 @@
 // Native message and confirmation dialogs; the answer arrives later through a callback.
 #pragma once
 
+#include "core/utf8.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,21 @@ struct DialogSpec {
     std::string ok_label;     // empty: the platform's own
     std::string cancel_label; // empty: the platform's own
 };
+
+// A page may ask for any text; laying out a mebibyte of it would freeze the interface for
+// minutes. Longer texts are cut with an ellipsis before a dialog is built.
+inline constexpr std::size_t kDialogMessageChars = 2000;
+inline constexpr std::size_t kDialogMessageLines = 20;
+inline constexpr std::size_t kDialogTitleChars = 100;
+inline constexpr std::size_t kDialogButtonChars = 40;
+
+inline DialogSpec capped(DialogSpec spec) {
+    spec.title = shorten_text(spec.title, kDialogTitleChars, 1);
+    spec.message = shorten_text(spec.message, kDialogMessageChars, kDialogMessageLines);
+    spec.ok_label = shorten_text(spec.ok_label, kDialogButtonChars, 1);
+    spec.cancel_label = shorten_text(spec.cancel_label, kDialogButtonChars, 1);
+    return spec;
+}
 
 class Dialogs {
   public:

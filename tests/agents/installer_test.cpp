@@ -3,7 +3,12 @@
 #include "agents/own_hooks.h"
 
 #include "json/json_document.h"
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mochi {
 namespace {
@@ -173,6 +178,90 @@ TEST_F(Installer, RefusesFilesItCannotReadAndLeavesThemAlone) {
     ASSERT_FALSE(unlinked);
     EXPECT_EQ(unlinked.error(), cases[0].message);
     EXPECT_EQ(read_bytes(claude_file()), cases[0].text);
+}
+
+TEST_F(Installer, StartUpRefreshComparesWholeCommandWords) {
+    const struct {
+        const char* linked;
+        const char* running;
+        bool rewritten;
+    } cases[] = {
+        {"/opt/mochi/bin/mochi2", "/opt/mochi/bin/mochi", true},
+        {"/old/opt/mochi/bin/mochi", "/opt/mochi/bin/mochi", true},
+        {"/opt/mochi/bin/mochi", "/opt/mochi/bin/moch", true},
+        {"/opt/mochi/bin/mochi", "/opt/mochi/bin/mochi", false},
+        {"/my apps/mochi", "/my apps/mochi", false},
+        {"/my apps/mochi", "apps/mochi", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.linked) + " -> " + c.running);
+        ASSERT_TRUE(link_agent(claude(), c.linked));
+        const auto inode = inode_of(claude_file());
+        refresh_linked_agents(c.running);
+        EXPECT_EQ(inode_of(claude_file()) != inode, c.rewritten);
+        EXPECT_EQ(count(read_bytes(claude_file()), " --mochi-hook claude "), 4u);
+    }
+}
+
+// Runs `work` on another thread; a call stuck on a named pipe is released by opening the pipe
+// for writing, and the test then fails instead of hanging.
+template <class Work> void expect_prompt(const fs::path& pipe, Work work, const char* what) {
+    auto running = std::async(std::launch::async, work);
+    if (running.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return running.get();
+    ADD_FAILURE() << what << " waited on " << pipe;
+    for (int i = 0; i < 10 && running.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+         ++i) {
+        int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    running.get();
+}
+
+TEST_F(Installer, SomethingOtherThanAFileAtTheConfigurationPathIsRefusedAtOnce) {
+    const struct {
+        const char* name;
+        bool pipe;
+        std::string message;
+    } cases[] = {
+        {"named pipe", true, "일반 파일이 아니다"},
+        {"folder", false, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / ".claude");
+        fs::create_directories(home / ".claude");
+        if (c.pipe)
+            ASSERT_EQ(::mkfifo(claude_file().c_str(), 0600), 0);
+        else
+            fs::create_directory(claude_file());
+        expect_prompt(
+            claude_file(),
+            [&] {
+                auto linked = link_agent(claude(), kExe);
+                ASSERT_FALSE(linked);
+                EXPECT_EQ(linked.error(), c.message);
+                auto unlinked = unlink_agent(claude());
+                ASSERT_FALSE(unlinked);
+                EXPECT_EQ(unlinked.error(), c.message);
+                EXPECT_FALSE(agents_status()[0].linked);
+                refresh_linked_agents(kExe);
+            },
+            c.name);
+        EXPECT_EQ(fs::symlink_status(claude_file()).type(),
+                  c.pipe ? fs::file_type::fifo : fs::file_type::directory);
+    }
+}
+
+TEST_F(Installer, PipesAtTheBackupAndTemporaryNamesAreReplaced) {
+    write_bytes(claude_file(), "{}\n");
+    for (const char* name : {".claude/settings.json.mochi-backup", ".claude/settings.mochi-tmp"})
+        ASSERT_EQ(::mkfifo((home / name).c_str(), 0600), 0);
+    expect_prompt(
+        home / ".claude/settings.json.mochi-backup", [&] { ASSERT_TRUE(link_agent(claude(), kExe)); },
+        "link");
+    EXPECT_EQ(read_bytes(home / ".claude/settings.json.mochi-backup"), "{}\n");
+    EXPECT_TRUE(fs::is_regular_file(claude_file()));
+    EXPECT_FALSE(fs::exists(home / ".claude/settings.mochi-tmp"));
 }
 
 TEST_F(Installer, CommandsByIdRefuseUnknownAgentsBeforeTouchingFiles) {

@@ -56,3 +56,33 @@ TEST(Utf8Stream, SplitAnywhereGivesTheSameVerdict) {
 }
 
 } // namespace
+
+namespace mochi {
+namespace {
+
+TEST(ShortenText, CutsBetweenCharactersAndMarksTheCut) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t max_chars;
+        std::size_t max_lines;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"fits", "모찌 hello", 8, 1, "모찌 hello"},
+        {"one character over", "모찌 hello!", 8, 1, "모찌 hell…"},
+        {"korean cut", "가나다라마바사", 4, 1, "가나다…"},
+        {"emoji not split", "a🍡🍡🍡", 3, 1, "a🍡…"},
+        {"lines over", "1\n2\n3\n4", 100, 2, "1\n2…"},
+        {"lines exactly", "1\n2", 100, 2, "1\n2"},
+        {"line cut at the character limit", "ab\ncd", 2, 1, "a…"},
+        {"a mebibyte of one line", std::string(1 << 20, 'x'), 40, 1, std::string(39, 'x') + "…"},
+        {"a mebibyte of line feeds", std::string(1 << 20, '\n'), 2000, 20, std::string(19, '\n') + "…"},
+        {"nothing allowed", "abc", 0, 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shorten_text(c.text, c.max_chars, c.max_lines), c.expected) << c.name;
+}
+
+} // namespace
+} // namespace mochi

@@ -73,3 +73,26 @@ TEST(Linking, MochiLinksNoGuiLibrary) {
 }
 
 } // namespace
+
+TEST_F(Entry, VersionAndHelpPrintAndNeverStartThePet) {
+    const std::string sibling = m_folder + "/mochi-desktop";
+    std::ofstream(sibling) << "#!/bin/sh\necho desktop started\nexit 7\n";
+    ::chmod(sibling.c_str(), 0755);
+    struct Case {
+        const char* args;
+        const char* expected_start;
+        const char* also_contains;
+    };
+    const Case cases[] = {
+        {" --version", "mochi 0.", "\n"},
+        {" --help", "Usage: mochi", "MOCHI_DEBUG_DIR"},
+        {" -h extra words", "Usage: mochi", "--mochi-hook"},
+    };
+    for (const auto& c : cases) {
+        Outcome outcome = run(m_folder + "/mochi" + c.args);
+        EXPECT_EQ(outcome.status, 0) << c.args;
+        EXPECT_EQ(outcome.output.rfind(c.expected_start, 0), 0u) << c.args << ": " << outcome.output;
+        EXPECT_NE(outcome.output.find(c.also_contains), std::string::npos) << c.args;
+        EXPECT_EQ(outcome.output.find("desktop started"), std::string::npos) << c.args;
+    }
+}

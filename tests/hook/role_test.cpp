@@ -28,6 +28,11 @@ TEST(Role, CommandLineTable) {
         {{"mochi", "--mochi-hoo", "claude", "stop"}, RoleKind::Desktop, "", "", ""},
         {{"mochi", "--agent-link-tests"}, RoleKind::Desktop, "", "", ""},
         {{"mochi", "--something"}, RoleKind::Desktop, "", "", ""},
+        {{"mochi", "--version"}, RoleKind::Version, "", "", ""},
+        {{"mochi", "--help", "extra"}, RoleKind::Help, "", "", ""},
+        {{"mochi", "-h"}, RoleKind::Help, "", "", ""},
+        {{"mochi", "--VERSION"}, RoleKind::Desktop, "", "", ""},
+        {{"mochi", "--version=1"}, RoleKind::Desktop, "", "", ""},
     };
     for (const auto& c : cases) {
         auto role = mochi::choose_role(c.args);

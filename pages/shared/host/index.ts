@@ -3,6 +3,7 @@ export { inHost, windowLabel } from './bridge';
 export { HostApi, type AgentStatus, type WindowRect } from './host_api';
 export { onHostEvent, sendToPage, sendToAllPages } from './events';
 export { PetWindow, workAreaOf, type Area, type Monitor } from './pet_window';
+export { GlobalShortcut, popUpMenu, Tray, type HostImage } from './menus';
 export {
   App,
   Autostart,

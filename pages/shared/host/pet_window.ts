@@ -36,7 +36,7 @@ function pixelRatio(): number {
 }
 
 // btoa wants a binary string; chunks keep the argument list short.
-function toBase64(bytes: Uint8Array | Uint8ClampedArray): string {
+export function toBase64(bytes: Uint8Array | Uint8ClampedArray): string {
   let text = '';
   for (let i = 0; i < bytes.length; i += 0x2000)
     text += String.fromCharCode(...bytes.subarray(i, i + 0x2000));

@@ -9,7 +9,6 @@
 namespace mochi {
 
 inline constexpr std::string_view kProductName = "모찌";
-inline constexpr std::string_view kVersion = "0.8.0";
 inline constexpr std::string_view kBundleId = "com.lanternmill.mochi";
 inline constexpr std::string_view kDescription = "화면 한쪽에 사는 데스크톱 펫";
 inline constexpr std::string_view kPackageName = "mochi";
@@ -23,11 +22,13 @@ inline constexpr std::string_view kWeatherOrigin = "https://api.open-meteo.com";
 inline constexpr std::string_view kAirQualityOrigin = "https://air-quality-api.open-meteo.com";
 inline constexpr std::string_view kMakerOrigin = "https://lanternmill.com";
 
-// Sounds are played from blob URLs (the custom scheme cannot feed a media element directly).
+// Sounds are fetched from the page's own origin and played from blob URLs (the custom scheme cannot
+// feed a media element directly). The weather services are the only outside origins a page may
+// reach; links to the maker's site open in the browser and updates are fetched by the host.
 inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
     "font-src 'self'; media-src 'self' blob:; connect-src 'self' https://api.open-meteo.com "
-    "https://air-quality-api.open-meteo.com https://lanternmill.com";
+    "https://air-quality-api.open-meteo.com";
 
 inline constexpr std::string_view kPetLabel = "pet";
 inline constexpr std::string_view kPlayLabel = "play";

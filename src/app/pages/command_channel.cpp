@@ -19,7 +19,12 @@ void CommandChannel::handle(std::string_view label, std::string_view page_uri, s
         reply(failure("refused"));
         return;
     }
-    Json parsed = Json::parse(message, nullptr, false);
+    auto read = parse_json(message);
+    if (!read && read.error() == json_too_deep_text()) {
+        reply(failure(read.error()));
+        return;
+    }
+    const Json parsed = read ? std::move(*read) : Json();
     if (!parsed.is_object() || !parsed.contains("token") || parsed["token"] != m_token) {
         reply(failure("refused"));
         return;

@@ -2,6 +2,7 @@
 
 #include "app/pages/app_config.h"
 #include "core/app_paths.h"
+#include "core/version.h"
 
 #include <array>
 
@@ -49,6 +50,11 @@ const std::vector<std::string_view> kCapability = {
     "autostart.is_enabled",
     "autostart.enable",
     "autostart.disable",
+    "tray.show",
+    "tray.update",
+    "menu.popup",
+    "shortcut.register",
+    "shortcut.unregister_all",
 };
 
 Result<double> number_arg(const Json& args, const char* name) {
@@ -107,6 +113,17 @@ template <class T> CommandResult value_result(Result<T> r) {
     return r ? CommandResult(Json(*r)) : CommandResult(failure(r.error()));
 }
 
+bool store_name_allowed(std::string_view name) {
+    if (name.size() < 6 || name.substr(name.size() - 5) != ".json") return false;
+    for (char c : name.substr(0, name.size() - 5))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     std::array<int, 256> value{};
     value.fill(-1);
@@ -120,7 +137,7 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     for (char c : text) {
         if (c == '=') break;
         int v = value[static_cast<unsigned char>(c)];
-        if (v < 0) return failure("frame is not Base64");
+        if (v < 0) return failure("not Base64");
         buffer = (buffer << 6) | unsigned(v);
         bits += 6;
         if (bits >= 8) {
@@ -131,34 +148,12 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     return out;
 }
 
-bool store_name_allowed(std::string_view name) {
-    if (name.size() < 6 || name.substr(name.size() - 5) != ".json") return false;
-    for (char c : name.substr(0, name.size() - 5))
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-              c == '_'))
-            return false;
-    return true;
-}
-
-} // namespace
-
-bool link_allowed(std::string_view uri) {
-    for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"}) {
-        if (uri.size() <= scheme.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < scheme.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(uri[i])) == scheme[i];
-        if (same) return true;
-    }
-    return false;
-}
-
 const std::vector<std::string_view>& PageFacilities::capability() {
     return kCapability;
 }
 
 void PageFacilities::add(std::string_view op, Handler handler) {
-    m_handlers.emplace(std::string(op), std::move(handler));
+    m_handlers.insert_or_assign(std::string(op), std::move(handler));
 }
 
 PageFacilities::~PageFacilities() = default;
@@ -201,7 +196,7 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
     };
 
     sync("app.name", [](auto&, auto&) -> CommandResult { return Json(kProductName); });
-    sync("app.version", [](auto&, auto&) -> CommandResult { return Json(kVersion); });
+    sync("app.version", [](auto&, auto&) -> CommandResult { return Json(std::string(app_version())); });
     sync("app.identifier", [](auto&, auto&) -> CommandResult { return Json(kBundleId); });
 
     sync("event.emit", [&shell](auto&, const Json& args) -> CommandResult {
@@ -308,45 +303,52 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
     sync("window.sprite_clear",
          [&shell](const std::string& label, auto&) { return void_result(shell.clear_sprite(label)); });
 
-    sync("store.get", [this](auto&, const Json& args) -> CommandResult {
+    // A delayed write that failed is reported to the next call on that store, after the call has
+    // done its work: the values stay in memory and go out with the next change.
+    auto after_failure = [](KeyValueStore& s, CommandResult result) -> CommandResult {
+        if (auto failed = s.take_failure(); !failed) return failure(failed.error());
+        return result;
+    };
+    sync("store.get", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         auto key = string_arg(args, "key");
         if (!s) return failure(s.error());
         if (!key) return failure(key.error());
         auto value = (*s)->get(*key);
-        return value ? *value : Json();
+        return after_failure(**s, value ? *value : Json());
     });
-    sync("store.set", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.set", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         auto key = string_arg(args, "key");
         if (!s) return failure(s.error());
         if (!key) return failure(key.error());
-        (*s)->set(*key, args.contains("value") ? args["value"] : Json());
-        return Json();
+        auto set = (*s)->set(*key, args.contains("value") ? args["value"] : Json());
+        if (!set) return failure(set.error());
+        return after_failure(**s, Json());
     });
-    sync("store.delete", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.delete", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         auto key = string_arg(args, "key");
         if (!s) return failure(s.error());
         if (!key) return failure(key.error());
-        return Json((*s)->remove(*key));
+        return after_failure(**s, Json((*s)->remove(*key)));
     });
-    sync("store.entries", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.entries", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         if (!s) return failure(s.error());
-        return (*s)->entries();
+        return after_failure(**s, (*s)->entries());
     });
-    sync("store.clear", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.clear", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         if (!s) return failure(s.error());
         (*s)->clear();
-        return Json();
+        return after_failure(**s, Json());
     });
-    sync("store.reload", [this](auto&, const Json& args) -> CommandResult {
+    sync("store.reload", [this, after_failure](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
         if (!s) return failure(s.error());
         (*s)->reload();
-        return Json();
+        return after_failure(**s, Json());
     });
     sync("store.save", [this](auto&, const Json& args) -> CommandResult {
         auto s = store(args);
@@ -392,16 +394,13 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         return Json();
     });
 
-    // The updater and start at login are not built yet: their calls fail honestly, so the update
-    // flow shows a failed check and the start-at-login switch reverts.
+    // The updater answers these once its subsystem is added (app/update_ops.h); a build without
+    // it says so.
     for (auto op : {"updater.check", "updater.download_and_install"})
         sync(op, [](auto&, auto&) -> CommandResult {
             return failure("updates are not available in this build");
         });
-    for (auto op : {"autostart.is_enabled", "autostart.enable", "autostart.disable"})
-        sync(op, [](auto&, auto&) -> CommandResult {
-            return failure("start at login is not available in this build");
-        });
+    add_desktop_facilities();
 }
 
 } // namespace mochi

@@ -4,12 +4,18 @@
 
 #include "app/commands/dispatcher.h"
 #include "app/pages/key_value_store.h"
+#include "app/pages/link_rules.h"
+#include "platform/autostart.h"
 #include "platform/cursor_source.h"
 #include "platform/dialogs.h"
+#include "platform/global_shortcuts.h"
 #include "platform/link_opener.h"
+#include "platform/menu.h"
 #include "platform/scheduler.h"
+#include "platform/tray.h"
 #include "platform/window_shell.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,10 +33,14 @@ struct FacilityDeps {
     CursorSource& cursor; // main thread only
     std::string store_folder;
     std::function<void()> restart; // replaces the process; returns only on failure
+    Tray& tray;
+    PopupMenus& popups;
+    GlobalShortcuts& shortcuts;
+    Autostart& autostart;
 };
 
-// Only links a user would expect a browser or mail program to open.
-bool link_allowed(std::string_view uri);
+// Strict standard-alphabet Base64 (padding optional); any other character is a failure.
+Result<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
 class PageFacilities {
   public:
@@ -43,10 +53,14 @@ class PageFacilities {
     // Writes every store with changes still waiting (before a restart or exit).
     void flush_stores();
 
-  private:
+    // Sets who answers `op` (the updater replaces its placeholders); the name must be in the capability.
     using Handler = std::function<void(const std::string& label, const Json& args, CommandReply reply)>;
-    Result<KeyValueStore*> store(const Json& args);
     void add(std::string_view op, Handler handler);
+    // The tray, pop-up menu, shortcut and start-at-login operations (desktop_facilities.cpp).
+    void add_desktop_facilities();
+
+  private:
+    Result<KeyValueStore*> store(const Json& args);
 
     FacilityDeps m_deps;
     std::map<std::string, Handler, std::less<>> m_handlers;

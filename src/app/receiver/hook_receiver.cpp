@@ -7,6 +7,7 @@
 #include "core/utf8.h"
 #include "platform/random_token.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace mochi {
 
@@ -43,8 +45,9 @@ struct Event {
 
 std::optional<Event> accept_line(std::string_view line, std::string_view token) {
     if (!is_valid_utf8(line)) return std::nullopt;
-    Json message = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-    if (!message.is_object()) return std::nullopt;
+    auto parsed = parse_json(line);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    Json& message = *parsed;
     auto sent = message.find("token");
     if (sent == message.end() || !sent->is_string() ||
         !same_token(sent->get_ref<const std::string&>(), token))
@@ -57,23 +60,9 @@ std::optional<Event> accept_line(std::string_view line, std::string_view token) 
     return Event{"agent", std::move(message)};
 }
 
-enum class Wait { Ready, TimedOut, Woken };
-
-// Waits for `fd` to become readable, for at most `ms`, unless the wake descriptor fires first.
-Wait wait_readable(int fd, int wake, int ms) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    for (;;) {
-        int n = ::poll(fds, 2, ms);
-        if (n < 0 && errno == EINTR) continue; // a signal is rare enough that the time lost is moot
-        if (n <= 0) return Wait::TimedOut;
-        if (fds[1].revents) return Wait::Woken;
-        return Wait::Ready;
-    }
-}
-
-int remaining_ms(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
+int ms_until(Clock::time_point when, Clock::time_point now) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left + 1, 1 << 30)) : 0;
 }
 
 } // namespace
@@ -89,54 +78,118 @@ HookReceiver::~HookReceiver() {
     ::close(m_wake);
 }
 
+// One connection being read: what it sent so far and when it must be done.
+struct HookReceiver::Peer {
+    int fd;
+    std::string line;
+    Clock::time_point deadline;   // the whole connection's limit
+    Clock::time_point last_heard; // accepted, or the last bytes received
+};
+
 void HookReceiver::run(HostEvents& events, ReceiverLimits limits) {
     ::pthread_setname_np(::pthread_self(), "hook-receiver");
+    std::vector<Peer> peers;
+    std::vector<pollfd> fds;
     for (;;) {
-        Wait waited = wait_readable(m_listener, m_wake, -1);
-        if (waited == Wait::Woken) return;
-        int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
-            // Out of descriptors and the like: give the system a moment rather than spin.
-            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) wait_readable(m_wake, m_wake, 10);
+        const auto now = Clock::now();
+        int timeout = -1;
+        for (const Peer& peer : peers) {
+            const auto due =
+                std::min(peer.deadline, peer.last_heard + std::chrono::milliseconds(limits.read_ms));
+            const int left = ms_until(due, now);
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        fds.assign({{m_listener, POLLIN, 0}, {m_wake, POLLIN, 0}});
+        for (const Peer& peer : peers)
+            fds.push_back({peer.fd, POLLIN, 0});
+        const int ready = ::poll(fds.data(), fds.size(), timeout);
+        if (ready < 0 && errno != EINTR) {
+            // Out of memory for the poll set and the like: give the system a moment rather than spin.
+            ::poll(&fds[1], 1, 10);
             continue;
         }
-        handle(connection, events, limits);
+        if (fds[1].revents) break;
+        // Peers first, in the order they came, so that of two lines sent one after the other the
+        // first is raised first; then whatever waits on the listener.
+        for (std::size_t i = 0; i < peers.size(); ++i)
+            if (ready > 0 && fds[i + 2].revents) read_from(peers[i], events, limits);
+        if (ready > 0 && fds[0].revents) accept_waiting(peers, events, limits);
+        const auto after = Clock::now();
+        std::erase_if(peers, [&](Peer& peer) {
+            const bool done = peer.fd < 0 || after >= peer.deadline ||
+                              after >= peer.last_heard + std::chrono::milliseconds(limits.read_ms);
+            if (done && peer.fd >= 0) ::close(peer.fd); // nothing is ever written back
+            return done;
+        });
+    }
+    for (Peer& peer : peers)
+        ::close(peer.fd);
+}
+
+void HookReceiver::accept_waiting(std::vector<Peer>& peers, HostEvents& events,
+                                  const ReceiverLimits& limits) {
+    // Bounded, so that a stream of newcomers cannot keep the peers already open from being timed.
+    for (int taken = 0; taken < 1024; ++taken) {
+        int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            // Out of descriptors and the like: give the system a moment rather than spin.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) ::poll(nullptr, 0, 10);
+            return;
+        }
+        // Full: the peer that has been silent longest makes room. A relay sends its line at once,
+        // so only idle or dripping peers are ever pushed out.
+        if (peers.size() >= limits.max_open) {
+            auto quietest = std::min_element(peers.begin(), peers.end(), [](const Peer& a, const Peer& b) {
+                return a.last_heard < b.last_heard;
+            });
+            ::close(quietest->fd);
+            peers.erase(quietest);
+        }
+        const auto now = Clock::now();
+        peers.push_back(Peer{connection, {}, now + std::chrono::milliseconds(limits.connection_ms), now});
+        // Its line is usually there already.
+        read_from(peers.back(), events, limits);
+        if (peers.back().fd < 0) peers.pop_back();
     }
 }
 
-void HookReceiver::handle(int connection, HostEvents& events, const ReceiverLimits& limits) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limits.connection_ms);
-    std::string line;
-    bool complete = false;
+void HookReceiver::read_from(Peer& peer, HostEvents& events, const ReceiverLimits& limits) {
     char buffer[8192];
-    while (line.size() < limits.max_line) {
-        int left = remaining_ms(deadline);
-        if (left == 0) break;
-        if (wait_readable(connection, m_wake, std::min(limits.read_ms, left)) != Wait::Ready) break;
-        std::size_t room = std::min(sizeof buffer, limits.max_line - line.size());
-        ssize_t n = ::recv(connection, buffer, room, 0);
+    bool complete = false;
+    for (;;) {
+        const std::size_t room = std::min(sizeof buffer, limits.max_line - peer.line.size());
+        const ssize_t n = ::recv(peer.fd, buffer, room, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // more may come
+        if (n < 0) break;                                               // reset: dropped
+        peer.last_heard = Clock::now();
         if (n == 0) { // end of stream: what came so far is the line
             complete = true;
             break;
         }
         std::string_view chunk(buffer, static_cast<std::size_t>(n));
         if (auto feed = chunk.find('\n'); feed != std::string_view::npos) {
-            line.append(chunk.substr(0, feed + 1));
+            peer.line.append(chunk.substr(0, feed + 1));
             complete = true;
             break;
         }
-        line.append(chunk);
+        peer.line.append(chunk);
+        if (peer.line.size() >= limits.max_line) { // cut at the limit
+            complete = true;
+            break;
+        }
     }
-    if (!complete && line.size() >= limits.max_line) complete = true; // cut at the limit
-    ::close(connection);                                              // nothing is ever written back
+    ::close(peer.fd);
+    peer.fd = -1;
     if (!complete) return;
-    if (auto event = accept_line(line, m_token)) events.emit_to_pet(event->name, std::move(event->payload));
+    if (auto event = accept_line(peer.line, m_token))
+        events.emit_to_pet(event->name, std::move(event->payload));
 }
 
 Result<std::unique_ptr<HookReceiver>> start_hook_receiver(HostEvents& events, ReceiverLimits limits) {
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that taking every waiting connection ends when none is left.
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0) return failure("hook receiver: " + system_error_text(errno));
     auto fail = [&](std::string what) {
         int saved = errno;

@@ -10,17 +10,20 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mochi {
 
-// Limits of one connection. A line is read whole or not at all: silence longer than a read's
-// limit, or a connection still open at its deadline, drops it. The deadline keeps a peer that
-// drips a byte now and then from holding the only receiver while real events queue up; a line
-// that arrives in one piece, as the relay sends it, is never near it.
+// Limits of one connection, and how many are read at once. A line is read whole or not at all:
+// silence longer than a read's limit, or a connection still open at its deadline, drops it. Every
+// waiting connection is taken at once and read side by side, so idle or dripping peers cannot
+// make a relay wait behind them; when `max_open` are open, a newcomer pushes out the one that has
+// been silent longest. A line that arrives in one piece, as the relay sends it, is read at once.
 struct ReceiverLimits {
     std::size_t max_line = 65536;
     int read_ms = 1000;
     int connection_ms = 2000;
+    std::size_t max_open = 64;
 };
 
 class HookReceiver {
@@ -35,8 +38,11 @@ class HookReceiver {
   private:
     friend Result<std::unique_ptr<HookReceiver>> start_hook_receiver(HostEvents&, ReceiverLimits);
     HookReceiver(int listener, int wake, std::uint16_t port, std::string token);
+    struct Peer;
     void run(HostEvents& events, ReceiverLimits limits);
-    void handle(int connection, HostEvents& events, const ReceiverLimits& limits);
+    void accept_waiting(std::vector<Peer>& peers, HostEvents& events, const ReceiverLimits& limits);
+    // Reads what the peer has sent; a finished line is raised and the connection closed (fd -1).
+    void read_from(Peer& peer, HostEvents& events, const ReceiverLimits& limits);
 
     int m_listener;
     int m_wake; // an eventfd that ends the thread when the receiver is destroyed

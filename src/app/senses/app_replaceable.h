@@ -1,5 +1,5 @@
-// Whether the updater may replace the running application in place: the folder holding the
-// application bundle (the nearest ".app" ancestor of the executable) lets this user rename it.
+// Whether the updater may replace the running application in place: only a user install folder
+// (the marker beside `mochi`) whose parent lets this user rename it.
 #pragma once
 
 #include <optional>
@@ -7,8 +7,9 @@
 
 namespace mochi {
 
-// Outside any ".app" folder, or when the executable's path is unknown, there is nothing to
-// protect: true. Otherwise the bundle is briefly renamed to ".mochi-probe-<pid>" and back.
+// False without a known path, without the marker (a package or a build folder: the package
+// manager or the user updates those), or when the folder cannot be renamed to
+// ".mochi-probe-<pid>" and back.
 bool app_replaceable(const std::optional<std::string>& executable_path, long process_id);
 
 } // namespace mochi

@@ -1,12 +1,10 @@
 #include "app/senses/debug_output.h"
 
 #include "core/app_paths.h"
+#include "core/file_io.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace mochi {
 
@@ -71,17 +69,9 @@ void debug_write(std::string_view name, std::string_view data) {
         decoded = decode_base64_lenient(data.substr(kPngDataUrl.size()));
         data = decoded;
     }
-    // O_NOFOLLOW: a link inside the folder must not carry the write to a file outside it.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    // Written whole through a fresh temporary file and a rename: a link, a hard link or a named
+    // pipe planted at the name is replaced, never written through or waited on.
+    (void)write_file_whole(path, data, std::nullopt);
 }
 
 } // namespace mochi

@@ -9,16 +9,20 @@
 #include "app/pages/page_facilities.h"
 #include "app/pages/page_server.h"
 #include "app/pages/pet_events.h"
+#include "app/pages/update_ops.h"
 #include "app/receiver/hook_receiver.h"
 #include "app/senses/cursor_watcher.h"
 #include "app/startup/test_control.h"
 #include "core/app_paths.h"
+#include "platform/autostart.h"
+#include "platform/global_shortcuts.h"
 #include "platform/key_access.h"
 #include "platform/key_monitor.h"
 #include "platform/leftover_children.h"
 #include "platform/probes.h"
 #include "platform/random_token.h"
 #include "platform/shell_factory.h"
+#include "platform/tray.h"
 
 #include <cstdlib>
 #include <memory>
@@ -40,6 +44,10 @@ struct Desktop {
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<LinkOpener> opener;
     std::unique_ptr<CursorSource> main_cursor;
+    std::unique_ptr<Tray> tray;
+    std::unique_ptr<PopupMenus> popups;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
+    std::unique_ptr<Autostart> autostart;
     std::unique_ptr<PageFacilities> facilities;
     std::unique_ptr<CommandChannel> channel;
     std::unique_ptr<CompanionWindows> companions;
@@ -70,13 +78,13 @@ void run_setup_step(Desktop& d) {
     if (auto receiver = start_hook_receiver(*d.events)) d.receiver = std::move(*receiver);
     // 4. Hooks that name an old path of `mochi` are rewritten to name this one.
     refresh_linked_agents(d.mochi_path);
+    //    The start-at-login entry likewise.
+    (void)d.autostart->refresh();
     // 5. The cursor watcher.
     (void)start_cursor_watcher(make_cursor_source(), *d.events);
 
-    const char* debug_dir = std::getenv("MOCHI_DEBUG_DIR");
-    const char* control = std::getenv("MOCHI_TEST_CONTROL");
-    if (debug_dir && *debug_dir && control && std::string_view(control) == "1")
-        (void)start_test_control(*d.shell, join_path(debug_dir, "control.sock"));
+    if (auto folder = test_control_folder())
+        (void)start_test_control(*d.shell, join_path(*folder, "control.sock"));
 }
 
 Result<void> build(Desktop& d) {
@@ -100,11 +108,20 @@ Result<void> build(Desktop& d) {
     d.shell = make_window_shell(std::move(hooks));
     d.scheduler = make_scheduler();
     d.dialogs = make_dialogs(*d.shell);
-    d.opener = make_link_opener();
+    const auto test_folder = test_control_folder();
+    d.opener = test_folder ? make_link_log(join_path(*test_folder, "opened-links")) : make_link_opener();
     d.main_cursor = make_cursor_source();
-    d.facilities = std::make_unique<PageFacilities>(FacilityDeps{*d.shell, *d.scheduler, *d.dialogs,
-                                                                 *d.opener, *d.main_cursor, app_data_folder(),
-                                                                 [&d] { restart(d.mochi_path); }});
+    // The tray's menu and the shortcuts belong to the pet page.
+    d.tray = make_system_tray(std::string(kPackageName),
+                              [&d](const std::string& id) { d.shell->deliver(kPetLabel, "menu", Json(id)); });
+    d.popups = make_popup_menus(*d.shell);
+    d.shortcuts = make_global_shortcuts(
+        [&d](const std::string& accelerator) { d.shell->deliver(kPetLabel, "shortcut", Json(accelerator)); });
+    d.autostart = make_autostart(d.mochi_path);
+    d.facilities = std::make_unique<PageFacilities>(
+        FacilityDeps{*d.shell, *d.scheduler, *d.dialogs, *d.opener, *d.main_cursor, app_data_folder(),
+                     [&d] { restart(d.mochi_path); }, *d.tray, *d.popups, *d.shortcuts, *d.autostart});
+    add_update_ops(*d.facilities, *d.shell, d.mochi_path);
     d.events = std::make_unique<PetEvents>(*d.shell);
     d.companions = std::make_unique<CompanionWindows>(*d.shell);
 

@@ -3,7 +3,6 @@
 #include "platform/executable.h"
 
 #include <string>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -17,6 +16,7 @@ std::string sibling_mochi() {
 } // namespace
 
 int main(int argc, char** argv) {
-    ::prctl(PR_SET_NAME, "main", 0, 0, 0);
+    // The main thread keeps the executable's name: on Linux it is the process's name too, the one
+    // `ps`, `top` and `pgrep mochi-desktop` show.
     return mochi::run_desktop(argc > 1 && argv[1][0] != '\0' ? argv[1] : sibling_mochi());
 }

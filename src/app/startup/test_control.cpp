@@ -4,6 +4,8 @@
 #include "core/json.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <future>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -25,7 +27,7 @@ std::string read_line(int fd) {
 }
 
 void answer(WindowShell& shell, int client) {
-    Json request = Json::parse(read_line(client), nullptr, false);
+    Json request = parse_json(read_line(client)).value_or(Json());
     Json reply;
     if (!request.is_object() || !request.value("label", Json()).is_string() ||
         !request.value("body", Json()).is_string()) {
@@ -42,7 +44,7 @@ void answer(WindowShell& shell, int client) {
         if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             reply = Json{{"ok", false}, {"error", "timed out"}};
         } else if (auto result = future.get(); result) {
-            reply = Json{{"ok", true}, {"value", Json::parse(*result, nullptr, false)}};
+            reply = Json{{"ok", true}, {"value", parse_json(*result).value_or(Json())}};
         } else {
             reply = Json{{"ok", false}, {"error", result.error()}};
         }
@@ -52,6 +54,37 @@ void answer(WindowShell& shell, int client) {
 }
 
 } // namespace
+
+std::optional<std::string> test_control_folder() {
+    const char* debug_dir = std::getenv("MOCHI_DEBUG_DIR");
+    const char* control = std::getenv("MOCHI_TEST_CONTROL");
+    if (debug_dir && *debug_dir && control && std::string_view(control) == "1") return std::string(debug_dir);
+    return std::nullopt;
+}
+
+namespace {
+
+class LinkLog final : public LinkOpener {
+  public:
+    explicit LinkLog(std::string file) : m_file(std::move(file)) {}
+    Result<void> open(const std::string& uri) override {
+        int fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return failure(system_error_text(errno));
+        const std::string line = uri + "\n";
+        const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+        ::close(fd);
+        return written ? Result<void>() : failure("could not record the link");
+    }
+
+  private:
+    std::string m_file;
+};
+
+} // namespace
+
+std::unique_ptr<LinkOpener> make_link_log(const std::string& file) {
+    return std::make_unique<LinkLog>(file);
+}
 
 Result<void> start_test_control(WindowShell& shell, const std::string& socket_path) {
     int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

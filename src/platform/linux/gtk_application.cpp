@@ -32,7 +32,8 @@ struct AppState {
 bool take_instance_lock(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash != std::string::npos) (void)make_folders(path.substr(0, slash));
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link planted at the name, and never waiting on a pipe there.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return true; // an unwritable folder must not keep the pet from starting
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);

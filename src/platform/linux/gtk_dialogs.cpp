@@ -8,7 +8,8 @@ namespace {
 
 class GtkDialogs final : public Dialogs {
   public:
-    void show(std::string_view, const DialogSpec& spec, std::function<void(DialogAnswer)> done) override {
+    void show(std::string_view, const DialogSpec& asked, std::function<void(DialogAnswer)> done) override {
+        const DialogSpec spec = capped(asked);
         const GtkMessageType type = spec.kind == DialogKind::Warning ? GTK_MESSAGE_WARNING
                                     : spec.kind == DialogKind::Error ? GTK_MESSAGE_ERROR
                                                                      : GTK_MESSAGE_INFO;
@@ -16,8 +17,7 @@ class GtkDialogs final : public Dialogs {
         const GtkButtonsType buttons = custom                              ? GTK_BUTTONS_NONE
                                        : spec.buttons == DialogButtons::Ok ? GTK_BUTTONS_OK
                                                                            : GTK_BUTTONS_OK_CANCEL;
-        GtkWidget* dialog =
-            gtk_message_dialog_new(nullptr, GtkDialogFlags(0), type, buttons, "%s", spec.message.c_str());
+        GtkWidget* dialog = new_message_dialog(type, buttons, spec.message);
         if (custom) {
             if (spec.buttons == DialogButtons::OkCancel)
                 gtk_dialog_add_button(GTK_DIALOG(dialog),
@@ -61,6 +61,18 @@ class GioLinkOpener final : public LinkOpener {
 };
 
 } // namespace
+
+GtkWidget* new_message_dialog(GtkMessageType type, GtkButtonsType buttons, std::string_view message) {
+    const std::string text = shorten_text(message, kDialogMessageChars, kDialogMessageLines);
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), type, buttons, "%s", text.c_str());
+    GList* children = gtk_container_get_children(
+        GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+    for (GList* child = children; child; child = child->next)
+        if (GTK_IS_LABEL(child->data))
+            gtk_label_set_line_wrap_mode(GTK_LABEL(child->data), PANGO_WRAP_WORD_CHAR);
+    g_list_free(children);
+    return dialog;
+}
 
 std::unique_ptr<Dialogs> make_dialogs(WindowShell&) {
     return std::make_unique<GtkDialogs>();

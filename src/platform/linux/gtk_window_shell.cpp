@@ -1,5 +1,7 @@
 #include "platform/linux/gtk_window_shell.h"
 
+#include "platform/window_bounds.h"
+
 #include <gdk/gdkx.h>
 #include <libsoup/soup.h>
 
@@ -126,10 +128,9 @@ gboolean GtkWindowShell::on_script_dialog(WebKitWebView* view, WebKitScriptDialo
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     // A page's alert() and confirm() become native dialogs, answered without a nested loop.
-    GtkWidget* native =
-        gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_INFO,
-                               type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL,
-                               "%s", webkit_script_dialog_get_message(dialog));
+    GtkWidget* native = new_message_dialog(
+        GTK_MESSAGE_INFO, type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL,
+        webkit_script_dialog_get_message(dialog));
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     if (GTK_IS_WINDOW(toplevel))
         gtk_window_set_title(GTK_WINDOW(native), gtk_window_get_title(GTK_WINDOW(toplevel)));
@@ -213,6 +214,12 @@ Result<ShellWindow*> GtkWindowShell::find(std::string_view label) const {
     return found->second.get();
 }
 
+Result<GtkWindow*> GtkWindowShell::native_window(std::string_view label) const {
+    auto window = find(label);
+    if (!window) return failure(window.error());
+    return (*window)->window();
+}
+
 bool GtkWindowShell::has_window(std::string_view label) const {
     return m_windows.find(label) != m_windows.end();
 }
@@ -278,14 +285,18 @@ Result<Size> GtkWindowShell::size(std::string_view label) {
 Result<void> GtkWindowShell::set_position(std::string_view label, Point where) {
     auto window = find(label);
     if (!window) return failure(window.error());
-    (*window)->set_position(where);
+    auto clamped = clamp_window_origin(where, (*window)->size(), monitors());
+    if (!clamped) return failure(clamped.error());
+    (*window)->set_position(*clamped);
     return {};
 }
 
 Result<void> GtkWindowShell::set_size(std::string_view label, Size size) {
     auto window = find(label);
     if (!window) return failure(window.error());
-    (*window)->set_size(size);
+    auto clamped = clamp_window_size(size, monitors());
+    if (!clamped) return failure(clamped.error());
+    (*window)->set_size(*clamped);
     return {};
 }
 

@@ -45,6 +45,8 @@ class GtkWindowShell final : public WindowShell {
     void call_script(std::string_view label, const std::string& body,
                      std::function<void(Result<std::string>)> done) override;
 
+    // The GTK window of `label`, for the platform's own companions (menus, dialogs).
+    Result<GtkWindow*> native_window(std::string_view label) const;
     // Called by a window while GTK destroys it.
     void window_destroyed(const std::string& label);
     const ShellHooks& hooks() const { return m_hooks; }
@@ -63,6 +65,10 @@ class GtkWindowShell final : public WindowShell {
     GObjectPtr<WebKitWebContext> m_context;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
 };
+
+// A message dialog showing `message` cut to what a dialog can show, wrapped between any two
+// characters where a line has no space, so that no text makes it wider than the screen.
+GtkWidget* new_message_dialog(GtkMessageType type, GtkButtonsType buttons, std::string_view message);
 
 // The status `quit` asked for; the application returns it from its event loop.
 int requested_exit_status();

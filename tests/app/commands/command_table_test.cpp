@@ -48,7 +48,7 @@ TEST_F(CommandTableTest, ResultsHaveTheirExactShapes) {
     };
     const Case cases[] = {
         {"idle_seconds", "12.25"}, {"fullscreen_active", "true"}, {"screen_off", "false"},
-        {"front_windows", rects},  {"app_replaceable", "true"},   {"debug_enabled", "false"},
+        {"front_windows", rects},  {"app_replaceable", "false"},  {"debug_enabled", "false"},
         {"stop_keys", "null"},     {"start_keys", "true"},
     };
     for (const auto& c : cases) {

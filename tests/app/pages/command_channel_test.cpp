@@ -1,7 +1,9 @@
 #include "app/pages/command_channel.h"
+#include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_shell.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 namespace mochi {
 namespace {
@@ -13,9 +15,13 @@ class CommandChannelTest : public ::testing::Test {
     FakeDialogs dialogs;
     FakeLinkOpener opener;
     FakeCursorSource cursor;
+    FakeTray tray;
+    FakePopupMenus popups;
+    FakeGlobalShortcuts shortcuts;
+    FakeAutostart autostart;
     Dispatcher dispatcher;
-    PageFacilities facilities{
-        FacilityDeps{shell, scheduler, dialogs, opener, cursor, ::testing::TempDir(), [] {}}};
+    PageFacilities facilities{FacilityDeps{shell, scheduler, dialogs, opener, cursor, ::testing::TempDir(),
+                                           [] {}, tray, popups, shortcuts, autostart}};
     CommandChannel channel{"feedfacefeedfacefeedfacefeedface", dispatcher, facilities};
     int runs = 0;
 
@@ -66,6 +72,58 @@ TEST_F(CommandChannelTest, RefusesOtherOriginsAndMessagesWithoutTheToken) {
                    [&](Result<std::string> r) { got = std::move(r); });
     ASSERT_TRUE(got && !*got);
     EXPECT_EQ(runs, 0);
+}
+
+struct DeepCall {
+    CommandChannel* channel;
+    std::string message;
+    std::optional<Result<std::string>> got;
+};
+
+// Runs the call on a thread with a 256 KiB stack: a value copied or rendered recursively, level
+// by level, would overflow it long before the depths below.
+std::optional<Result<std::string>> call_on_small_stack(CommandChannel& channel, std::string message) {
+    DeepCall call{&channel, std::move(message), std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    EXPECT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* raw) -> void* {
+                      auto* c = static_cast<DeepCall*>(raw);
+                      c->channel->handle("pet", "mochi://localhost/index.html", c->message,
+                                         [c](Result<std::string> r) { c->got = std::move(r); });
+                      return nullptr;
+                  },
+                  &call),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return call.got;
+}
+
+TEST_F(CommandChannelTest, NestingPastTheLimitIsRefusedBeforeAnythingIsBuilt) {
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string head = R"({"token":")" + channel.token() + R"(","op":"app.name","args":{"deep":)";
+    struct Case {
+        const char* name;
+        std::string message;
+        Result<std::string> expected;
+    };
+    const Case cases[] = {
+        {"arguments just inside the limit", head + nested(kMaxJsonNesting - 2) + "}}",
+         std::string("\"모찌\"")},
+        {"arguments 50,000 deep", head + nested(50000) + "}}", failure("중첩이 512단계를 넘는다")},
+        {"the message itself 100,000 deep", nested(100000), failure("중첩이 512단계를 넘는다")},
+        {"brackets inside a string", head + "\"" + std::string(100000, '[') + "\"}}",
+         std::string("\"모찌\"")},
+    };
+    for (const Case& c : cases) {
+        auto got = call_on_small_stack(channel, c.message);
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_EQ(*got, c.expected) << c.name;
+    }
 }
 
 } // namespace

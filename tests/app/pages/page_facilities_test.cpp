@@ -1,6 +1,10 @@
 #include "app/pages/page_facilities.h"
+#include "core/file_io.h"
+#include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_shell.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace mochi {
@@ -15,11 +19,15 @@ class PageFacilitiesTest : public ::testing::Test {
     FakeDialogs dialogs;
     FakeLinkOpener opener;
     FakeCursorSource cursor;
+    FakeTray tray;
+    FakePopupMenus popups;
+    FakeGlobalShortcuts shortcuts;
+    FakeAutostart autostart;
     int restarts = 0;
     std::string folder = ::testing::TempDir() + "facilities-" +
                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    PageFacilities facilities{
-        FacilityDeps{shell, scheduler, dialogs, opener, cursor, folder, [this] { ++restarts; }}};
+    PageFacilities facilities{FacilityDeps{shell, scheduler, dialogs, opener, cursor, folder,
+                                           [this] { ++restarts; }, tray, popups, shortcuts, autostart}};
 
     void SetUp() override {
         ASSERT_TRUE(shell.create_window(WindowSpec{"pet", "index.html", "모찌", 300, 160}));
@@ -113,19 +121,63 @@ TEST_F(PageFacilitiesTest, StoreKeepsEntriesAndRefusesOtherFiles) {
     facilities.flush_stores();
 }
 
+TEST_F(PageFacilitiesTest, AFailedSaveReachesThePageAndNothingIsLost) {
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "a file where the store's folder should be";
+    ASSERT_TRUE(*call("store.set", Json{{"key", "shape"}, {"value", "cat"}}));
+    scheduler.advance(kStoreWriteDelay);
+    auto reported = *call("store.set", Json{{"key", "color"}, {"value", "pink"}});
+    ASSERT_FALSE(reported);
+    EXPECT_EQ(reported.error(), "prefs.json 을 저장하지 못했다: Not a directory");
+    EXPECT_EQ(**call("store.entries"), (Json{{"shape", "cat"}, {"color", "pink"}}));
+
+    std::filesystem::remove(folder);
+    scheduler.advance(kStoreWriteDelay);
+    EXPECT_TRUE(*call("store.get", Json{{"key", "shape"}}));
+    auto text = read_file(folder + "/prefs.json");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Json::parse(*text), (Json{{"shape", "cat"}, {"color", "pink"}}));
+
+    auto huge = *call("store.set", Json{{"key", "huge"}, {"value", std::string(kMaxStoreValueBytes, 'x')}});
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error(), "값이 1 MiB 를 넘는다");
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(PageFacilitiesTest, LinksOpenOnlyForWebMailAndPhoneAddresses) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://lanternmill.com", true}, {"HTTP://example.com/a", true},
-        {"mailto:hi@example.com", true},   {"tel:+821012345678", true},
-        {"file:///etc/passwd", false},     {"javascript:alert(1)", false},
-        {"mochi://localhost/x", false},    {"https://", false},
-        {"ftp://example.com", false},      {" https://example.com", false},
+        {"https://lanternmill.com", true},
+        {"HTTP://example.com/a", true},
+        {"mailto:hi@example.com", true},
+        {"tel:+821012345678", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mochi://localhost/x", false},
+        {"https://", false},
+        {"ftp://example.com", false},
+        {" https://example.com", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\nx", false},
+        {"https://example.com/\tx", false},
+        {"https://example.com/\x7f", false},
+        {"https://example.com/\u00a0x", false},
+        {"https://example.com/\u2028x", false},
+        {"https://example.com/\xff", false},
+        {"https://example.com/%20ok", true},
+        {"https://example.com/모찌", true},
+        {"mailto:?attach=/etc/passwd", false},
+        {"mailto:hi@example.com?subject=hi&ATTACH=/etc/passwd", false},
+        {"mailto:hi@example.com?%61ttach=/etc/passwd", false},
+        {"mailto:hi@example.com?subject=x&%2", false},
+        {"mailto:hi@example.com?subject=%EC%95%88&body=hi&cc=b@example.com", true},
+        {"MAILTO:hi@example.com?Subject=hi", true},
+        {"mailto:hi@example.com?", true},
     };
     for (const auto& [uri, allowed] : cases) {
         EXPECT_EQ(link_allowed(uri), allowed) << uri;
         EXPECT_EQ(bool(*call("opener.open", Json{{"url", uri}})), allowed) << uri;
     }
-    EXPECT_EQ(opener.opened.size(), 4u);
+    EXPECT_EQ(opener.opened.size(), 9u);
 }
 
 TEST_F(PageFacilitiesTest, DialogsAnswerWhenTheUserDoes) {

@@ -142,6 +142,14 @@ TEST_F(HookReceiverTest, AcceptsOnlyWellFormedLinesWithTheToken) {
          {}},
         {"not JSON", [](auto& t) { return "signal done token " + t + "\n"; }, nullptr, nullptr, {}},
         {"JSON array", [](auto& t) { return R"([{"token":")" + t + "\"}]\n"; }, nullptr, nullptr, {}},
+        {"nested past the limit",
+         [](auto& t) {
+             return R"({"token":")" + t + R"(","deep":)" + std::string(600, '[') + std::string(600, ']') +
+                    "}\n";
+         },
+         nullptr,
+         nullptr,
+         {}},
         {"not UTF-8",
          [](auto& t) { return std::string("{\"title\":\"\xff\",\"token\":\"") + t + "\"}\n"; },
          nullptr,
@@ -272,6 +280,68 @@ TEST_F(HookReceiverTest, BurstOfJunkConnectionsThenARealRelay) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].payload.value("session", ""), "after-burst");
     EXPECT_LT(Clock::now() - relay_start, 2s);
+}
+
+TEST_F(HookReceiverTest, ACrowdOfSilentConnectionsCannotHoldARelayBack) {
+    std::vector<int> silent;
+    for (int i = 0; i < 130; ++i) {
+        int fd = connect_to(m_receiver->port());
+        ASSERT_GE(fd, 0);
+        silent.push_back(fd);
+    }
+    std::this_thread::sleep_for(100ms);
+    const auto relay_start = Clock::now();
+    ASSERT_EQ(run_relay(R"({"session_id":"past-the-crowd"})"), 0);
+    auto events = m_events.wait_for(1, 3s);
+    const auto waited = Clock::now() - relay_start;
+    for (int fd : silent)
+        ::close(fd);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload.value("session", ""), "past-the-crowd");
+    EXPECT_LT(waited, 1s);
+}
+
+// True when the receiver has closed its side of `fd` (the read sees the end of the stream).
+bool closed_by_receiver(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST(HookReceiverLimits, AFullReceiverPushesOutThePeerSilentLongest) {
+    test::TemporaryHome home;
+    test::RecordingEvents events;
+    ReceiverLimits limits;
+    limits.max_open = 3;
+    auto receiver = start_hook_receiver(events, limits);
+    ASSERT_TRUE(receiver) << receiver.error();
+    const std::uint16_t port = (*receiver)->port();
+
+    // a: connected first but heard from last; b: silent since it connected; c: heard in between.
+    const int a = connect_to(port);
+    std::this_thread::sleep_for(50ms);
+    const int b = connect_to(port);
+    std::this_thread::sleep_for(50ms);
+    const int c = connect_to(port);
+    send_all(c, "{");
+    std::this_thread::sleep_for(50ms);
+    send_all(a, "{");
+    std::this_thread::sleep_for(50ms);
+    const int d = connect_to(port);
+    std::this_thread::sleep_for(100ms);
+
+    const struct {
+        const char* name;
+        int fd;
+        bool closed;
+    } cases[] = {{"a", a, false}, {"b", b, true}, {"c", c, false}, {"d", d, false}};
+    for (const auto& peer : cases)
+        EXPECT_EQ(closed_by_receiver(peer.fd), peer.closed) << peer.name;
+
+    // The survivors are still read: d's line is raised.
+    send_all(d, message_line((*receiver)->token()));
+    EXPECT_EQ(events.wait_for(1, 2s).size(), 1u);
+    for (int fd : {a, b, c, d})
+        ::close(fd);
 }
 
 TEST(HookPortFile, EveryStartWritesAFreshTokenOwnerOnly) {

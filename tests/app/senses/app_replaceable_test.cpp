@@ -10,27 +10,32 @@
 namespace mochi {
 namespace {
 
-TEST(AppReplaceable, RenamesTheBundleAndBackOnlyWhereAllowed) {
+TEST(AppReplaceable, OnlyAUserInstallFolderThatMayBeRenamed) {
     test::TemporaryHome home;
-    const auto apps = home.path() / "Apps";
-    const auto bundle = apps / "Mochi.app";
-    std::filesystem::create_directories(bundle / "bin");
-    const std::string executable = (bundle / "bin/mochi").string();
+    const auto opt = home.path() / ".local/opt";
+    const auto folder = opt / "mochi";
+    std::filesystem::create_directories(folder);
+    const std::string executable = (folder / "mochi").string();
     std::ofstream(executable) << "#";
 
-    EXPECT_TRUE(app_replaceable(std::nullopt, 4711));
-    EXPECT_TRUE(app_replaceable((home.path() / "bin/mochi").string(), 4711)); // outside any ".app"
-    EXPECT_TRUE(
-        app_replaceable((home.path() / "x.APP/mochi").string(), 4711)); // the extension is case-sensitive
+    // A package or a build folder (no marker) is never ours to replace.
+    EXPECT_FALSE(app_replaceable(std::nullopt, 4711));
+    EXPECT_FALSE(app_replaceable(executable, 4711));
+    EXPECT_FALSE(app_replaceable("/usr/lib/mochi/mochi", 4711));
+    std::filesystem::create_directories(folder / ".mochi-install"); // a folder is no marker
+    EXPECT_FALSE(app_replaceable(executable, 4711));
+    std::filesystem::remove(folder / ".mochi-install");
+
+    std::ofstream(folder / ".mochi-install");
     EXPECT_TRUE(app_replaceable(executable, 4711));
-    EXPECT_TRUE(std::filesystem::exists(executable));
-    EXPECT_FALSE(std::filesystem::exists(apps / ".mochi-probe-4711"));
+    EXPECT_TRUE(std::filesystem::exists(executable)); // renamed back
+    EXPECT_FALSE(std::filesystem::exists(opt / ".mochi-probe-4711"));
 
     if (::geteuid() != 0) { // root may rename in any folder
-        ::chmod(apps.c_str(), 0555);
+        ::chmod(opt.c_str(), 0555);
         EXPECT_FALSE(app_replaceable(executable, 4711));
         EXPECT_TRUE(std::filesystem::exists(executable));
-        ::chmod(apps.c_str(), 0755);
+        ::chmod(opt.c_str(), 0755);
     }
 }
 

@@ -2,7 +2,14 @@
 #include "core/file_io.h"
 #include "test_support.h"
 
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mochi {
 namespace {
@@ -72,7 +79,8 @@ TEST_F(DebugWriteTest, NamesNeverLeaveTheFolder) {
     EXPECT_EQ(written("a_b_c.png"), "b");
     EXPECT_EQ(written("_etc_y"), "c");
     EXPECT_FALSE(std::filesystem::exists(m_home.path() / "x"));
-    // Names that are no file, and a link planted inside the folder: nothing written, no failure.
+    // Names that are no file: nothing written, no failure. A link planted inside the folder is
+    // replaced, never written through.
     debug_write("", "d");
     debug_write(".", "d");
     debug_write("..", "d");
@@ -82,6 +90,36 @@ TEST_F(DebugWriteTest, NamesNeverLeaveTheFolder) {
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator{}),
         4);
+}
+
+TEST_F(DebugWriteTest, ThingsPlantedAtTheNameAreReplacedNotWrittenThroughOrWaitedOn) {
+    const auto outside = m_home.path() / "outside";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> plant;
+    };
+    const Case cases[] = {
+        {"link", [&](const auto& at) { std::filesystem::create_symlink(outside, at); }},
+        {"hard link", [&](const auto& at) { std::filesystem::create_hard_link(outside, at); }},
+        {"named pipe", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(outside) << "keep me";
+        const auto at = m_folder / "state.json";
+        std::filesystem::remove(at);
+        c.plant(at);
+        auto writing = std::async(std::launch::async, [] { debug_write("state.json", "{}"); });
+        if (writing.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+            ADD_FAILURE() << "the write waited";
+            int reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+            writing.wait();
+            ::close(reader);
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at)));
+        EXPECT_EQ(written("state.json"), "{}");
+        EXPECT_EQ(*read_file(outside.string()), "keep me");
+    }
 }
 
 TEST(DebugMode, FollowsTheVariableAtEveryCall) {
