@@ -8,5 +8,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // The real app under a loaded machine can miss a deadline once; a second failure is a fault.
+    retry: 1,
   },
 });

@@ -1,7 +1,7 @@
 // The real application, started as a user would (`mochi` with no arguments) in a temporary home,
 // with the end-to-end driver socket switched on.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -69,8 +69,14 @@ export class MochiApp {
   ): Promise<MochiApp> {
     const home = mkdtempSync(join(tmpdir(), 'mochi-home-'));
     prepareHome?.(home);
+    return MochiApp.startIn(session, home, options);
+  }
+
+  /** Starts the app in a home that may hold an earlier run's files (its debug folder is reused). */
+  static async startIn(session: XSession, home: string, options: LaunchOptions = {}): Promise<MochiApp> {
     const debugDir = join(home, 'debug');
-    mkdirSync(debugDir);
+    mkdirSync(debugDir, { recursive: true });
+    rmSync(join(debugDir, 'control.sock'), { force: true });
     const { child, exited } = launchMochi(session, home, debugDir, options);
     const app = new MochiApp(session, home, debugDir, child, exited);
     await waitFor(() => existsSync(join(debugDir, 'control.sock')), 'the control socket');

@@ -29,6 +29,8 @@ export interface PetState {
   };
   perch: { can: boolean; rect: Rect | null; to: Point | null; ratio: number };
   prefs: Record<string, unknown> & { position: Point | null };
+  /** Agent events the page has received since it started. */
+  agentEvents: number;
 }
 
 /** Sends one debug command to the app's hook port, as the relay's port file names it. */

@@ -18,6 +18,7 @@ const shots = process.env.MOCHI_SHOTS_DIR ?? null;
 /** The parts of the dump these tests read. */
 interface MenuPetState {
   peeking: boolean;
+  passThrough: boolean;
   shortcutsOk: boolean;
   bubble: { text: string } | null;
   prefs: Record<string, unknown>;
@@ -177,7 +178,8 @@ describe('right-click menu', () => {
   it('opens at the pointer on the pet, and its 숨기기 makes the pet peek', async () => {
     const { x, y } = await petCentre();
     await session.x('xdotool', 'mousemove', String(x), String(y));
-    await sleep(300); // the cursor watcher turns click-through off under the pet
+    // The cursor watcher tells the page, which then takes clicks over the pet.
+    await stateWhere((s) => !s.passThrough, 'click-through off under the pointer');
     await session.x('xdotool', 'click', '3');
     const menu = await waitFor(async () => {
       const text = await session.x('xwininfo', '-root', '-children');

@@ -208,7 +208,10 @@ describe('perching on a real window', () => {
     const grab = { x: start.x + size.winW / 2, y: start.y + size.winH - 20 * size.unit };
     await session.x('xdotool', 'mousemove', String(grab.x), String(grab.y));
     // The panel lets clicks through until the page has seen the mouse over the pet.
-    await sleep(400);
+    await waitFor(
+      async () => !((await dump(app)) as unknown as { passThrough: boolean }).passThrough,
+      'click-through off under the pointer',
+    );
     await session.x('xdotool', 'mousedown', '1');
     for (let i = 1; i <= 10; i++) {
       await session.x('xdotool', 'mousemove', String(grab.x - 25 * i), String(grab.y - 6 * i));

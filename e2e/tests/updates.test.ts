@@ -313,7 +313,7 @@ describe('a user install folder', () => {
       'the restarted application',
     );
     expect(app.child.exitCode).toBeNull(); // the same process carries on, now the new program
-    expect(run(join(opt, 'mochi/mochi'), ['--version'])).toBe('mochi 0.9.0\n');
+    await waitFor(() => run(join(opt, 'mochi/mochi'), ['--version']) === 'mochi 0.9.0\n', 'the new version');
     expect(readdirSync(opt)).toEqual(['mochi']); // no download, no old folder left
     // The new page answers with the new program's version once its bridge is up.
     expect(await waitFor(async () => (await op(app, 'app.version')).value, 'the new page')).toBe('0.9.0');

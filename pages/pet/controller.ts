@@ -99,6 +99,8 @@ export class PetController implements PetContext {
   dragging = false;
   stats: ActivityStats = normalizeActivityStats(null);
   area: Area = { x: 0, y: 0, w: 1440, h: 900 };
+  /** Agent events received since the page started; the debug dump shows it. */
+  agentEvents = 0;
 
   private press: Press | null = null;
   private rubX = 0;
@@ -621,6 +623,7 @@ export class PetController implements PetContext {
   }
 
   onAgent(payload: unknown): void {
+    this.agentEvents += 1;
     const raw = (payload ?? {}) as Record<string, unknown>;
     const text = (name: string) => (typeof raw[name] === 'string' ? (raw[name] as string) : '');
     const event: AgentEvent = {

@@ -58,6 +58,7 @@ export async function writeDump(pet: PetController): Promise<void> {
     bubble: pet.brain.bubble(),
     shape: pet.brain.shape,
     stats: pet.stats,
+    agentEvents: pet.agentEvents,
     prefs: { ...pet.prefs.values },
   };
   await Promise.all([

@@ -14,6 +14,7 @@ async function openStore(file: string) {
   return {
     get: async (key: string) => (Object.hasOwn(entries, key) ? entries[key] : undefined),
     set: (key: string, value: unknown) => store.set(key, value as never),
+    check: () => store.get('shape'),
   };
 }
 

@@ -79,6 +79,11 @@ export interface KeyValueStore {
   /** The stored value of the key, undefined when it is not stored. */
   get(key: string): Promise<unknown>;
   set(key: string, value: unknown): Promise<void>;
+  /**
+   * One small call that reaches the host, so that a failed save it kept is reported; `get('shape')`
+   * serves when absent (a store that answers `get` from memory must provide this).
+   */
+  check?(): Promise<unknown>;
 }
 
 /** The web view's local storage, as far as the preferences use it. */
@@ -176,7 +181,7 @@ export class PrefStore {
     const asked = this.writes;
     this.checking = true;
     try {
-      await this.store.get('shape');
+      await (this.store.check ? this.store.check() : this.store.get('shape'));
     } catch (error) {
       // The host keeps no failed save beyond this report: nothing more to learn until a change.
       this.checked = asked;

@@ -18,6 +18,7 @@
 #include "platform/global_shortcuts.h"
 #include "platform/key_access.h"
 #include "platform/key_monitor.h"
+#include "platform/leftover_children.h"
 #include "platform/probes.h"
 #include "platform/random_token.h"
 #include "platform/shell_factory.h"
@@ -147,6 +148,8 @@ Result<void> build(Desktop& d) {
 int run_desktop(std::string mochi_path) {
     auto* desktop = new Desktop{};
     desktop->mochi_path = std::move(mochi_path);
+    // After a restart the old image's web helpers are still our children.
+    reap_leftover_children();
     const int status =
         run_application(kBundleId, app_data_file("instance.lock"),
                         AppLifecycle{[desktop] { return build(*desktop); },

@@ -207,6 +207,9 @@ void ShellWindow::set_sprite(SpriteFrame frame) {
     layer.frame = std::move(frame);
     layer.frame.rgba.clear();
     queue_sprite_redraw(layer);
+    // The bubble changes seldom but may move by a pixel or two: redraw the whole panel then, so no
+    // border row of the old bubble is left on screen.
+    if (&layer != &m_layers.front()) gtk_widget_queue_draw(m_sprite_area);
 }
 
 void ShellWindow::clear_sprite() {
