@@ -1,11 +1,11 @@
 // The living pet page in the real app: relayed agent events as the pet shows them, the debug dump,
 // dragging, click-through under the mouse, key counting and resizing.
 import { spawn } from 'node:child_process';
-import { copyFileSync, existsSync, readFileSync, rmSync } from 'node:fs';
-import { connect } from 'node:net';
+import { copyFileSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { MochiApp } from '../lib/app';
+import { debug as sendDebug, dump as readDump } from '../lib/pet_debug';
 import { buildDir, repoRoot, sleep, waitFor, XSession } from '../lib/session';
 
 const payloads = join(repoRoot, '../shared/testdata/payloads');
@@ -38,30 +38,8 @@ function relay(agent: string, event: string, payload: string): Promise<void> {
 
 const payload = (file: string) => readFileSync(join(payloads, file), 'utf8');
 
-function debug(command: string, value?: string): Promise<void> {
-  const [port, token] = readFileSync(join(app.dataFolder, 'hook-port'), 'utf8').trim().split(' ');
-  return new Promise<void>((resolve, reject) => {
-    const line = JSON.stringify({ debug: command, ...(value === undefined ? {} : { value }), token });
-    const socket = connect(Number(port), '127.0.0.1', () => socket.end(line + '\n'));
-    socket.on('close', () => resolve());
-    socket.on('error', reject);
-  });
-}
-
-/** Asks for a dump and waits for the new state.json. */
-async function dump(): Promise<Dump> {
-  const file = join(app.debugDir, 'state.json');
-  rmSync(file, { force: true });
-  await debug('dump');
-  await waitFor(() => existsSync(file), 'state.json');
-  return waitFor(() => {
-    try {
-      return JSON.parse(readFileSync(file, 'utf8')) as Dump;
-    } catch {
-      return null;
-    }
-  }, 'a whole state.json');
-}
+const debug = (command: string, value?: string) => sendDebug(app, command, value);
+const dump = async () => (await readDump(app)) as unknown as Dump;
 
 async function screenshot(name: string): Promise<void> {
   if (shots === null) return;

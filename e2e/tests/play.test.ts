@@ -2,12 +2,12 @@
 // with real mouse clicks and key presses in WebKitGTK, in both languages, and every result said
 // by the pet in its bubble. Screenshots of the window go to the system's temporary folder, under
 // mochi-play-app-shots.
-import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
-import { connect } from 'node:net';
+import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { MochiApp } from '../lib/app';
+import { debug as sendDebug, dump } from '../lib/pet_debug';
 import { sleep, waitFor, XSession } from '../lib/session';
 
 const shots = join(tmpdir(), 'mochi-play-app-shots');
@@ -15,31 +15,11 @@ const playTitle = '^(모찌 놀이|Mochi Play)$';
 let session: XSession;
 let app: MochiApp;
 
-/** Sends a debug command to the hook port, as a developer would. */
-async function debug(command: string, value?: string): Promise<void> {
-  const [port, token] = readFileSync(join(app.dataFolder, 'hook-port'), 'utf8').trim().split(' ');
-  const line = JSON.stringify({ debug: command, ...(value === undefined ? {} : { value }), token });
-  await new Promise<void>((resolve, reject) => {
-    const socket = connect(Number(port), '127.0.0.1', () => socket.end(line + '\n'));
-    socket.on('close', () => resolve());
-    socket.on('error', reject);
-  });
-}
+const debug = (command: string, value?: string) => sendDebug(app, command, value);
 
 /** What the pet says now, from a fresh debug dump. */
 async function petBubble(): Promise<string | null> {
-  const file = join(app.debugDir, 'state.json');
-  rmSync(file, { force: true });
-  await debug('dump');
-  const state = await waitFor(() => {
-    try {
-      return existsSync(file)
-        ? (JSON.parse(readFileSync(file, 'utf8')) as { bubble: { text: string } | null })
-        : null;
-    } catch {
-      return null;
-    }
-  }, 'state.json');
+  const state = (await dump(app)) as unknown as { bubble: { text: string } | null };
   return state.bubble?.text ?? null;
 }
 

@@ -12,11 +12,11 @@ import {
   symlinkSync,
   writeFileSync,
 } from 'node:fs';
-import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { MochiApp } from '../lib/app';
+import { debug, dump } from '../lib/pet_debug';
 import { makeInstall, packTar, ReleaseServer, run, SigningKey, snapshot } from '../lib/release';
 import { waitFor, XSession } from '../lib/session';
 
@@ -38,18 +38,6 @@ const op = (app: MochiApp, name: string): Promise<Outcome> =>
      catch (e) { return { error: e instanceof Error ? e.message : String(e) }; }`,
   );
 
-/** A debug command through the hook port, as the pet page receives it. */
-function debug(app: MochiApp, command: string): Promise<void> {
-  const [port, token] = readFileSync(join(app.dataFolder, 'hook-port'), 'utf8').trim().split(' ');
-  return new Promise<void>((resolve, reject) => {
-    const socket = connect(Number(port), '127.0.0.1', () =>
-      socket.end(JSON.stringify({ debug: command, token }) + '\n'),
-    );
-    socket.on('close', () => resolve());
-    socket.on('error', reject);
-  });
-}
-
 interface PetState {
   updateStatus: string;
   updateError: string;
@@ -58,16 +46,7 @@ interface PetState {
 
 /** The pet page's own account of the update flow (its debug dump). */
 async function petState(app: MochiApp): Promise<PetState> {
-  const file = join(app.debugDir, 'state.json');
-  rmSync(file, { force: true });
-  await debug(app, 'dump');
-  return waitFor(() => {
-    try {
-      return JSON.parse(readFileSync(file, 'utf8')) as PetState;
-    } catch {
-      return null;
-    }
-  }, 'a whole state.json');
+  return (await dump(app)) as unknown as PetState;
 }
 
 /** Runs the pet page's update command and waits until its status settles on one of `ends`. */
