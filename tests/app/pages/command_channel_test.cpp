@@ -1,6 +1,5 @@
 #include "app/pages/command_channel.h"
-#include "platform/fake/fake_desktop.h"
-#include "platform/fake/fake_window_shell.h"
+#include "fake_facility_deps.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -8,20 +7,10 @@
 namespace mochi {
 namespace {
 
-class CommandChannelTest : public ::testing::Test {
+class CommandChannelTest : public ::testing::Test, protected FakeFacilityDeps {
   protected:
-    FakeWindowShell shell;
-    FakeScheduler scheduler;
-    FakeDialogs dialogs;
-    FakeLinkOpener opener;
-    FakeCursorSource cursor;
-    FakeTray tray;
-    FakePopupMenus popups;
-    FakeGlobalShortcuts shortcuts;
-    FakeAutostart autostart;
     Dispatcher dispatcher;
-    PageFacilities facilities{FacilityDeps{shell, scheduler, dialogs, opener, cursor, ::testing::TempDir(),
-                                           [] {}, tray, popups, shortcuts, autostart}};
+    PageFacilities facilities{deps(::testing::TempDir())};
     CommandChannel channel{"feedfacefeedfacefeedfacefeedface", dispatcher, facilities};
     int runs = 0;
 

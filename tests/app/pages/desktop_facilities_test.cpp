@@ -2,28 +2,16 @@
 // describes reaches the platform as records, bad descriptions are refused before any platform
 // work, and choices come back to the page that asked.
 #include "app/pages/menu_json.h"
-#include "app/pages/page_facilities.h"
-#include "platform/fake/fake_desktop.h"
-#include "platform/fake/fake_window_shell.h"
+#include "fake_facility_deps.h"
 
 #include <gtest/gtest.h>
 
 namespace mochi {
 namespace {
 
-class DesktopFacilitiesTest : public ::testing::Test {
+class DesktopFacilitiesTest : public ::testing::Test, protected FakeFacilityDeps {
   protected:
-    FakeWindowShell shell;
-    FakeScheduler scheduler;
-    FakeDialogs dialogs;
-    FakeLinkOpener opener;
-    FakeCursorSource cursor;
-    FakeTray tray;
-    FakePopupMenus popups;
-    FakeGlobalShortcuts shortcuts;
-    FakeAutostart autostart;
-    PageFacilities facilities{FacilityDeps{shell, scheduler, dialogs, opener, cursor, ::testing::TempDir(),
-                                           [] {}, tray, popups, shortcuts, autostart}};
+    PageFacilities facilities{deps(::testing::TempDir())};
 
     void SetUp() override {
         ASSERT_TRUE(shell.create_window(WindowSpec{"pet", "index.html", "모찌", 300, 160}));

@@ -1,7 +1,5 @@
-#include "app/pages/page_facilities.h"
 #include "core/file_io.h"
-#include "platform/fake/fake_desktop.h"
-#include "platform/fake/fake_window_shell.h"
+#include "fake_facility_deps.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,22 +10,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class PageFacilitiesTest : public ::testing::Test {
+class PageFacilitiesTest : public ::testing::Test, protected FakeFacilityDeps {
   protected:
-    FakeWindowShell shell;
-    FakeScheduler scheduler;
-    FakeDialogs dialogs;
-    FakeLinkOpener opener;
-    FakeCursorSource cursor;
-    FakeTray tray;
-    FakePopupMenus popups;
-    FakeGlobalShortcuts shortcuts;
-    FakeAutostart autostart;
     int restarts = 0;
     std::string folder = ::testing::TempDir() + "facilities-" +
                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    PageFacilities facilities{FacilityDeps{shell, scheduler, dialogs, opener, cursor, folder,
-                                           [this] { ++restarts; }, tray, popups, shortcuts, autostart}};
+    PageFacilities facilities{deps(folder, [this] { ++restarts; })};
 
     void SetUp() override {
         ASSERT_TRUE(shell.create_window(WindowSpec{"pet", "index.html", "모찌", 300, 160}));
