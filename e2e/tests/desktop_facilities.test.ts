@@ -2,13 +2,14 @@
 // the page bridge of the real app: a stand-in StatusNotifier watcher on the private session bus
 // reads what the tray exports, xdotool presses keys and clicks, another X client holds a key.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { MochiApp } from '../lib/app';
-import { buildDir, repoRoot, sleep, waitFor, XSession } from '../lib/session';
+import { holdKey } from '../lib/key_holder';
+import { buildDir, sleep, waitFor, XSession } from '../lib/session';
 import { menuId, menuLines, StatusNotifierWatcher } from '../lib/status_notifier';
 
 const run = promisify(execFile);
@@ -141,29 +142,18 @@ describe('pop-up menu', () => {
   });
 });
 
-/** Another X client holding a key combination until released; says whether it got it. */
-async function holdKey(combination: string): Promise<{ got: string; release: () => void }> {
-  const holder = spawn('/usr/bin/python3', [join(repoRoot, 'e2e/lib/grab_key.py'), combination], {
-    env: session.env,
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  let said = '';
-  holder.stdout?.on('data', (chunk) => (said += String(chunk)));
-  const got = await waitFor(() => /grabbed|taken/.exec(said)?.[0], 'the other client');
-  return { got, release: () => holder.stdin?.end() };
-}
 
 describe('global shortcuts', () => {
   it('raises `shortcut` once per press, refuses a combination another client holds, and lets go', async () => {
     // The pet page registers its own two at start; this test starts from none.
     expect(await op('shortcut.unregister_all', '{}')).toBe('ok');
-    const other = await holdKey('ctrl+alt+f');
+    const other = await holdKey(session, 'ctrl+alt+f');
     expect(other.got).toBe('grabbed');
     expect(await op('shortcut.register', `{ accelerator: 'CommandOrControl+Alt+P' }`)).toBe('ok');
     expect(await op('shortcut.register', `{ accelerator: 'CommandOrControl+Alt+F' }`)).toContain(
       'CommandOrControl+Alt+F',
     );
-    other.release();
+    await other.release();
 
     await session.x('xdotool', 'key', 'ctrl+alt+p');
     await session.x('xdotool', 'keydown', 'ctrl+alt+p');
@@ -174,8 +164,8 @@ describe('global shortcuts', () => {
     expect(await received('shortcut')).toEqual(['CommandOrControl+Alt+P', 'CommandOrControl+Alt+P']);
 
     expect(await op('shortcut.unregister_all', '{}')).toBe('ok');
-    const after = await holdKey('ctrl+alt+p');
-    after.release();
+    const after = await holdKey(session, 'ctrl+alt+p');
+    await after.release();
     expect(after.got).toBe('grabbed');
   });
 });

@@ -2,14 +2,15 @@
 // a stand-in StatusNotifier watcher reads the tray's exported menu and clicks its items, xdotool
 // right-clicks the pet and presses the shortcuts, another X client holds a combination.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { MochiApp, withPrefs } from '../lib/app';
+import { holdKey } from '../lib/key_holder';
 import { debug, dump } from '../lib/pet_debug';
-import { repoRoot, sleep, waitFor, XSession } from '../lib/session';
+import { sleep, waitFor, XSession } from '../lib/session';
 import { menuId, menuLines, StatusNotifierWatcher } from '../lib/status_notifier';
 
 const run = promisify(execFile);
@@ -58,18 +59,6 @@ async function iconColours(copyAs: string): Promise<string[]> {
 
 async function screenshot(name: string): Promise<void> {
   if (shots !== null) await session.x('import', '-window', 'root', join(shots, `${name}.png`));
-}
-
-/** Another X client holding a key combination until released; says whether it got it. */
-async function holdKey(combination: string): Promise<{ got: string; release: () => void }> {
-  const holder = spawn('/usr/bin/python3', [join(repoRoot, 'e2e/lib/grab_key.py'), combination], {
-    env: session.env,
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  let said = '';
-  holder.stdout?.on('data', (chunk) => (said += String(chunk)));
-  const got = await waitFor(() => /grabbed|taken/.exec(said)?.[0], 'the other client');
-  return { got, release: () => holder.stdin?.end() };
 }
 
 beforeAll(async () => {
@@ -234,25 +223,29 @@ describe('global shortcuts', () => {
   it('lets both go when turned off, and reports a combination another program holds', async () => {
     await debug(app, 'pref', 'shortcuts=false');
     await stateWhere((s) => s.prefs.shortcuts === false && !s.shortcutsOk, 'shortcuts off');
-    const p = await holdKey('ctrl+alt+p');
-    const f = await holdKey('ctrl+alt+f');
-    expect([p.got, f.got]).toEqual(['grabbed', 'grabbed']);
-    p.release();
+    const p = await holdKey(session, 'ctrl+alt+p');
+    const f = await holdKey(session, 'ctrl+alt+f');
+    try {
+      expect([p.got, f.got]).toEqual(['grabbed', 'grabbed']);
+      await p.release();
 
-    await debug(app, 'pref', 'shortcuts=true');
-    await stateWhere((s) => s.prefs.shortcuts === true, 'shortcuts on');
-    await sleep(300);
-    expect((await state()).shortcutsOk).toBe(false);
-    // The one registered before the failing one still works (once its registration has gone
-    // through: press until it answers).
-    await waitFor(async () => {
+      await debug(app, 'pref', 'shortcuts=true');
+      await stateWhere((s) => s.prefs.shortcuts === true, 'shortcuts on');
+      await sleep(300);
+      expect((await state()).shortcutsOk).toBe(false);
+      // The one registered before the failing one still works (once its registration has gone
+      // through: press until it answers).
+      await waitFor(async () => {
+        await session.x('xdotool', 'key', 'ctrl+alt+p');
+        await sleep(700);
+        return (await state()).prefs.hidden === true;
+      }, 'hidden by the shortcut');
       await session.x('xdotool', 'key', 'ctrl+alt+p');
-      await sleep(700);
-      return (await state()).prefs.hidden === true;
-    }, 'hidden by the shortcut');
-    await session.x('xdotool', 'key', 'ctrl+alt+p');
-    await stateWhere((s) => s.prefs.hidden === false, 'back by the shortcut');
-    f.release();
+      await stateWhere((s) => s.prefs.hidden === false, 'back by the shortcut');
+    } finally {
+      await p.release();
+      await f.release();
+    }
   });
 });
 
