@@ -17,6 +17,7 @@ import {
   type Prefs,
 } from '../shared';
 import { agentCaption, agentReaction, workKey, type AgentEvent } from '../shared/agent_events';
+import { framePlan, PLAN_AHEAD, planHolds, type SentPlan } from '../shared/frame_plan';
 import { localDate } from '../shared/activity_clock';
 import {
   computeGeometry,
@@ -114,6 +115,8 @@ export class PetController implements PetContext {
   private tickTimer: ReturnType<typeof setTimeout> | null = null;
   private tickDelay = FAST_TICK;
   private lastTick = 0;
+  /** What the host shows by itself while the pet is planned; null after a plain frame. */
+  private plan: SentPlan | null = null;
   private perchTimer: ReturnType<typeof setInterval> | null = null;
   /** Runs with the clock's tick once a second. */
   everySecond: () => void = () => {};
@@ -256,7 +259,11 @@ export class PetController implements PetContext {
       .catch(() => {}); // without the font the bubble keeps the fallback face
     this.frameTick();
     setInterval(() => {
-      void this.clock.tick();
+      // A planned pet's frame tick rides on the clock's second: idle time may have changed its rest.
+      void this.clock.tick().then(() => {
+        if (this.planned()) this.frameTick();
+        else this.kick();
+      });
       this.everySecond();
     }, 1000);
     this.setPerchPoll(p.perch);
@@ -439,6 +446,22 @@ export class PetController implements PetContext {
     return this.brain.still && this.passThrough && !this.wander.busy();
   }
 
+  /**
+   * Quiet, in the application, with no particles and no thinking dots: the host shows the breaths
+   * and blinks' ends from a plan, and the page sleeps until the brain's next event.
+   */
+  private planned(): boolean {
+    const b = this.brain;
+    return inHost && this.quiet() && b.particles.length === 0 && !(b.thinking && !this.peeking);
+  }
+
+  private nextTickDelay(): number {
+    if (!this.quiet()) return FAST_TICK;
+    if (!this.planned()) return QUIET_TICK;
+    const wait = (this.brain.nextEventAt() - this.brain.now) * 1000 + 1;
+    return Math.min(Math.max(wait, FAST_TICK), PLAN_AHEAD * 1000);
+  }
+
   private schedule(delay: number): void {
     if (this.tickTimer !== null) clearTimeout(this.tickTimer);
     this.tickDelay = delay;
@@ -452,15 +475,47 @@ export class PetController implements PetContext {
 
   private frameTick(): void {
     const now = performance.now();
-    const dt = this.lastTick === 0 ? 0 : Math.min(0.25, (now - this.lastTick) / 1000);
+    // A long gap is a stall (a suspended machine) unless the page chose to sleep that long.
+    const longest = Math.max(0.25, this.tickDelay / 1000 + 0.25);
+    const dt = this.lastTick === 0 ? 0 : Math.min(longest, (now - this.lastTick) / 1000);
     this.lastTick = now;
     this.brain.tick(dt);
     this.wander.step(dt);
     this.refreshView();
-    this.schedule(this.quiet() ? QUIET_TICK : FAST_TICK);
+    this.schedule(this.nextTickDelay());
   }
 
   refreshView(force = false): void {
+    if (this.planned()) {
+      this.refreshPlanned(force);
+    } else {
+      // The host's plan ends with the next frame, which must go even if its pose is the same.
+      if (this.plan !== null) force = true;
+      this.plan = null;
+      this.refreshFrame(force);
+    }
+    this.updateBubble(force);
+    this.kick();
+  }
+
+  /** Sends the frames from now to the brain's next event, unless the host's plan already has them. */
+  private refreshPlanned(force: boolean): void {
+    const from = this.brain.now;
+    const { steps, until, through } = framePlan(this.brain);
+    if (!force && this.lastFrame !== null && this.plan !== null && planHolds(this.plan, steps, through))
+      return;
+    const frames = steps.map((step) => this.frames.frame(step.key, step.pose));
+    this.lastFrame = frames[0]!.grid;
+    this.lastHeadTop = frames[0]!.headTop;
+    this.poseKey = steps[0]!.key;
+    const then = frames
+      .slice(1)
+      .map((frame, i) => ({ grid: frame.grid, after: (steps[i + 1]!.at - from) * 1000 }));
+    this.view.drawFrame(this.lastFrame, this.geometry, pixelRatio(), then);
+    this.plan = { steps: steps.map(({ at, key }) => ({ at, key })), until };
+  }
+
+  private refreshFrame(force: boolean): void {
     const brain = this.brain;
     const pose = brain.pose();
     const key = JSON.stringify(pose);
@@ -477,8 +532,6 @@ export class PetController implements PetContext {
       this.poseKey = particles ? '' : key;
       this.view.drawFrame(this.lastFrame, this.geometry, pixelRatio());
     }
-    this.updateBubble(force);
-    this.kick();
   }
 
   private updateBubble(force: boolean): void {
@@ -509,7 +562,11 @@ export class PetController implements PetContext {
     if (raw === null || !Number.isFinite(raw.x) || !Number.isFinite(raw.y)) return;
     const scale = this.cursorScale > 0 ? this.cursorScale : 1;
     const at = { x: raw.x / scale, y: raw.y / scale };
+    const looked = this.brain.lookDirection();
     this.brain.cursor = at;
+    // A planned pet sleeps between its events; its eyes follow the mouse all the same.
+    const look = this.brain.lookDirection();
+    if (this.planned() && (look.x !== looked.x || look.y !== looked.y)) this.refreshView();
     const dx = this.lastCursor === null ? 0 : at.x - this.lastCursor.x;
     const dy = this.lastCursor === null ? 0 : at.y - this.lastCursor.y;
     this.lastCursor = at;

@@ -33,6 +33,8 @@ export interface PetContext {
   /** Store, apply and announce one preference (the single writer of the preferences). */
   applyPref<K extends keyof Prefs>(key: K, value: Prefs[K]): void;
   refreshView(force?: boolean): void;
+  /** Back to the quick frame tick at once when the pet is no longer quiet (a trip or a perch move began). */
+  kick(): void;
   readWindowPosition(): Promise<void>;
   /** Moves the window, waits for the move, then reads the position back. */
   moveWindow(position: Point): Promise<void>;

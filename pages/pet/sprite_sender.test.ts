@@ -1,32 +1,32 @@
 import { describe, expect, it } from 'vitest';
-import { UNKNOWN_SPRITE } from '../shared/host';
+import { UNKNOWN_SPRITE, type SpritePlanStep } from '../shared/host';
 import { SpriteSender, type SpriteHost } from './sprite_sender';
 
 /** A host keeping at most `room` frames, oldest out first, like the application does. */
 function fakeHost(room = 8) {
   const kept = new Map<string, string>();
-  const calls: { key?: string; rgba: string | null; layer: number }[] = [];
+  const calls: { key?: string; rgba: string | null; layer: number; then?: readonly SpritePlanStep[] }[] = [];
   const shown: string[] = [];
   let failNext: unknown = null;
   const host: SpriteHost = {
-    drawKept: async (key, rgba) => {
-      calls.push({ key, rgba, layer: 0 });
+    drawKept: async (key, rgba, _w, _h, _x, _y, _scale, then) => {
+      calls.push({ key, rgba, layer: 0, then });
       await Promise.resolve();
       if (failNext !== null) {
         const error = failNext;
         failNext = null;
         throw error;
       }
-      if (rgba === null) {
-        const text = kept.get(key);
-        if (text === undefined) throw UNKNOWN_SPRITE;
-        shown.push(text);
-        return;
+      // Like the host: every frame named must be kept or come with its pixels, or nothing happens.
+      const frames = [{ key, rgba }, ...(then ?? []).map((s) => ({ key: s.key, rgba: s.rgba ?? null }))];
+      const arriving = new Map(frames.filter((f) => f.rgba !== null).map((f) => [f.key, f.rgba!]));
+      if (frames.some((f) => !arriving.has(f.key) && !kept.has(f.key))) throw UNKNOWN_SPRITE;
+      for (const [k, text] of arriving) {
+        kept.delete(k);
+        kept.set(k, text);
+        if (kept.size > room) kept.delete(kept.keys().next().value!);
       }
-      kept.delete(key);
-      kept.set(key, rgba);
-      if (kept.size > room) kept.delete(kept.keys().next().value!);
-      shown.push(rgba);
+      shown.push(rgba ?? kept.get(key)!);
     },
     drawBubble: async (_rgba, width) => {
       calls.push({ rgba: `${width}`, layer: 1 });
@@ -107,5 +107,37 @@ describe('SpriteSender', () => {
       [0, base64(3)],
       [1, '1'],
     ]);
+  });
+
+  it('sends a plan with the pixels of the frames the host lacks, and all of them when it forgot one', async () => {
+    const { host, calls, kept } = fakeHost();
+    const sender = new SpriteSender(host);
+    const [a, b, c] = [frame(1), frame(2), frame(3)];
+    sender.send(a, 1, 1, 0, 0, 3);
+    await settle();
+    sender.send(a, 1, 1, 0, 0, 3, [
+      { rgba: b, after: 600 },
+      { rgba: a, after: 1200 },
+      { rgba: b, after: 1800.4 },
+    ]);
+    await settle();
+    const [, second] = calls;
+    expect(second!.rgba).toBeNull();
+    expect(second!.then).toEqual([
+      { key: '2', rgba: base64(2), after: 600 },
+      { key: '1', after: 1200 },
+      { key: '2', after: 1800 },
+    ]);
+    kept.delete('2'); // the host let one go
+    sender.send(c, 1, 1, 0, 0, 3, [{ rgba: b, after: 600 }]);
+    await settle();
+    expect(calls.slice(2).map((call) => [call.rgba, call.then])).toEqual([
+      [base64(3), [{ key: '2', after: 600 }]],
+      [base64(3), [{ key: '2', rgba: base64(2), after: 600 }]],
+    ]);
+    // A plain frame afterwards goes by its key: the host has it again.
+    sender.send(b, 1, 1, 0, 0, 3);
+    await settle();
+    expect(calls.at(-1)).toMatchObject({ key: '2', rgba: null, then: undefined });
   });
 });

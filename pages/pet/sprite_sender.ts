@@ -1,8 +1,9 @@
 // Hands the pet's frames and its bubble's pictures to the host's sprite layers, one call at a
 // time; while one is on its way only the newest of each layer waits. A pet frame is encoded once
 // and kept by the host under a key, so a frame shown again (a quiet pet breathing) goes by its
-// key alone.
-import { PetWindow, toBase64, UNKNOWN_SPRITE } from '../shared/host';
+// key alone. A frame may bring a plan of frames to follow it, which the host shows on time by
+// itself while the page sleeps.
+import { PetWindow, toBase64, UNKNOWN_SPRITE, type SpritePlanStep } from '../shared/host';
 
 export interface SpriteHost {
   drawKept: typeof PetWindow.drawKeptSprite;
@@ -17,6 +18,12 @@ const windowHost: SpriteHost = {
 interface Kept {
   key: string;
   text: string;
+}
+
+/** A frame to show `after` milliseconds after the one it follows; its pixels must not change. */
+export interface PlannedFrame {
+  rgba: Uint8ClampedArray;
+  after: number;
 }
 
 /** How many keys the sender remembers the host having; the host keeps fewer and says so. */
@@ -34,29 +41,58 @@ export class SpriteSender {
 
   constructor(private readonly host: SpriteHost = windowHost) {}
 
-  /** Queues one pet frame; `rgba` must not change afterwards. */
-  send(rgba: Uint8ClampedArray, w: number, h: number, x: number, y: number, scale: number): void {
+  /** Queues one pet frame and the plan that follows it; `rgba` must not change afterwards. */
+  send(
+    rgba: Uint8ClampedArray,
+    w: number,
+    h: number,
+    x: number,
+    y: number,
+    scale: number,
+    then: readonly PlannedFrame[] = [],
+  ): void {
+    const first = this.keep(rgba);
+    const steps = then.map((step) => ({ kept: this.keep(step.rgba), after: Math.round(step.after) }));
+    const all = [first, ...steps.map((step) => step.kept)];
+    // With `everything`, the pixels of every frame go along; otherwise only of those the host may
+    // not have. Within one call a frame's pixels go once.
+    const draw = (everything: boolean) => {
+      const carried = new Set<string>();
+      const pixels = (kept: Kept) => {
+        if ((!everything && this.hostHas.has(kept.key)) || carried.has(kept.key)) return null;
+        carried.add(kept.key);
+        return kept.text;
+      };
+      const text = pixels(first);
+      const plan = steps.map(({ kept, after }): SpritePlanStep => {
+        const stepText = pixels(kept);
+        return stepText === null ? { key: kept.key, after } : { key: kept.key, rgba: stepText, after };
+      });
+      return this.host.drawKept(first.key, text, w, h, x, y, scale, plan.length > 0 ? plan : undefined);
+    };
+    this.queue(0, async () => {
+      try {
+        await draw(false);
+      } catch (error) {
+        for (const kept of all) this.hostHas.delete(kept.key);
+        if (error !== UNKNOWN_SPRITE) throw error;
+        await draw(true);
+      }
+      for (const { key } of all) {
+        this.hostHas.delete(key);
+        this.hostHas.add(key);
+      }
+      while (this.hostHas.size > REMEMBERED) this.hostHas.delete(this.hostHas.values().next().value!);
+    });
+  }
+
+  private keep(rgba: Uint8ClampedArray): Kept {
     let kept = this.kept.get(rgba);
     if (kept === undefined) {
       kept = { key: `${++this.count}`, text: toBase64(rgba) };
       this.kept.set(rgba, kept);
     }
-    const { key, text } = kept;
-    this.queue(0, async () => {
-      if (this.hostHas.has(key)) {
-        try {
-          await this.host.drawKept(key, null, w, h, x, y, scale);
-          return;
-        } catch (error) {
-          this.hostHas.delete(key);
-          if (error !== UNKNOWN_SPRITE) throw error;
-        }
-      }
-      await this.host.drawKept(key, text, w, h, x, y, scale);
-      this.hostHas.delete(key);
-      this.hostHas.add(key);
-      if (this.hostHas.size > REMEMBERED) this.hostHas.delete(this.hostHas.values().next().value!);
-    });
+    return kept;
   }
 
   sendBubble(image: { rgba: Uint8ClampedArray; width: number; height: number; x: number; y: number }): void {

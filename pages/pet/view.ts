@@ -13,6 +13,12 @@ function element<T extends HTMLElement>(id: string): T {
   return found as T;
 }
 
+/** A frame to show `after` milliseconds after the one before the plan. */
+export interface PlannedGrid {
+  grid: PixelGrid;
+  after: number;
+}
+
 export class PetView {
   readonly stage = element<HTMLDivElement>('stage');
   readonly bubble = element<HTMLDivElement>('bubble');
@@ -48,10 +54,12 @@ export class PetView {
     style.top = `${g.canvasTop}px`;
   }
 
-  drawFrame(frame: PixelGrid, g: PetGeometry, dpr: number): void {
+  /** Shows `frame`; inside the application the host then shows each of `then` on its time. */
+  drawFrame(frame: PixelGrid, g: PetGeometry, dpr: number, then: readonly PlannedGrid[] = []): void {
     if (inHost) {
       const scale = Math.max(1, Math.round(g.unit * dpr));
-      this.sprite.send(frame.data, frame.width, frame.height, g.canvasLeft, g.canvasTop, scale);
+      const plan = then.map((step) => ({ rgba: step.grid.data, after: step.after }));
+      this.sprite.send(frame.data, frame.width, frame.height, g.canvasLeft, g.canvasTop, scale, plan);
       return;
     }
     this.canvas.width = frame.width;

@@ -49,6 +49,7 @@ function makePage(options: { prefs?: Partial<Prefs>; random?: () => number; slow
       ctx.winPos = { x: to.x, y: to.y };
     },
     workArea: () => ({ ...docked }),
+    kick: () => {},
   } as unknown as Mutable<PetContext>;
   let windows: ScreenRect[] = [];
   let asked = 0;

@@ -138,6 +138,7 @@ export function createPetWander(ctx: PetContext, sources: Partial<WanderSources>
     tripAt = { x: ctx.winPos.x, y: ctx.winPos.y };
     lagged = 0;
     brain.trip = tripRecord(planned);
+    ctx.kick();
   }
 
   function endTrip(save: boolean): void {
@@ -234,6 +235,7 @@ export function createPetWander(ctx: PetContext, sources: Partial<WanderSources>
     }
     if (epoch !== perchEpoch || !perchAllowed()) return;
     perch = afterPoll(perch, pickWindow(windows, area), area, box(), prefs.values.position);
+    ctx.kick();
   }
 
   function resetPerch(): void {

@@ -40,6 +40,8 @@ const fidgets: readonly ActionKind[] = ['hop', 'lookAround', 'wiggle', 'lookArou
 
 /** Work that never reports its end stops counting after this many seconds. */
 const WORK_EXPIRY = 900;
+/** Seconds from drowsy to asleep. */
+const DOZE_OFF = 4;
 
 export class PetBrain {
   // Set by the owner.
@@ -276,6 +278,25 @@ export class PetBrain {
     return poseOf(this);
   }
 
+  /** The pose at brain time `t` if nothing happens until then; changes nothing. */
+  poseAt(t: number): PetPose {
+    return poseOf(Object.create(this, { now: { value: t } }) as PetBrain);
+  }
+
+  /**
+   * The next moment a brain left alone changes by itself (a blink starts, a fidget, dozing off
+   * further, an agent's work forgotten); until then its pose follows the clock alone
+   * (`clockChanges`).
+   */
+  nextEventAt(): number {
+    let next = Infinity;
+    if (this.rest.kind === 'awake') next = this.blinkAt;
+    if (this.calm) next = Math.min(next, this.fidgetAt);
+    if (this.rest.kind === 'drowsy') next = Math.min(next, this.rest.since + DOZE_OFF);
+    for (const since of this.working.values()) next = Math.min(next, since + WORK_EXPIRY);
+    return next;
+  }
+
   lookDirection(): Point {
     return lookDirection(this.cursor, this.eyeCenter);
   }
@@ -358,7 +379,7 @@ export class PetBrain {
       if (this.idleSeconds > 180 && !busy) this.rest = { kind: 'drowsy', since: t };
     } else if (rest.kind === 'drowsy') {
       if (this.idleSeconds < 1) this.rest = { kind: 'awake' };
-      else if (t - rest.since > 4) this.rest = { kind: 'asleep' };
+      else if (t - rest.since > DOZE_OFF) this.rest = { kind: 'asleep' };
     } else if (this.idleSeconds < 1) {
       this.wake();
     }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { PetBrain } from './brain';
 import { makePose } from './pet_pose';
-import { actionLengths, applyAction, lookDirection, type ActionKind } from './pose';
+import { actionLengths, applyAction, clockChanges, lookDirection, type ActionKind } from './pose';
 
 /** A brain at a given time whose mouse sits on its face, so the eyes look straight ahead. */
 function brainAt(now: number): PetBrain {
@@ -238,5 +238,55 @@ describe('actions', () => {
     brain.tick(0.1);
     expect(brain.pose()).toEqual(brain.pose());
     expect(brain.pose()).toMatchObject({ shape: 'rabbit', morphFrom: 'mochi', morph: 57 });
+  });
+});
+
+describe('a brain left alone', () => {
+  // What a page ticking at 12 Hz would show from `from` to the brain's next event, against what
+  // the clock alone predicts: the poses at `clockChanges` and nothing in between.
+  it.each([
+    ['awake', false, 0.2],
+    ['awake, mid-blink', false, 0.05],
+    ['asleep', false, 3.3],
+    ['thinking', true, 7.9],
+  ] as const)('%s: the pose changes only at clockChanges, until nextEventAt', (name, thinking, from) => {
+    const brain = brainAt(from);
+    brain.cursor = { x: 500, y: 40 };
+    brain.blinkAt = from + 3.1;
+    brain.fidgetAt = from + 9;
+    if (name === 'asleep') brain.rest = { kind: 'asleep' };
+    if (name.includes('mid-blink')) brain.blinkEnd = from + 0.1;
+    if (thinking) brain.working.set('s', from - 10);
+    const until = Math.min(brain.nextEventAt(), from + 8);
+    expect(until).toBe(name === 'asleep' ? from + 8 : from + 3.1);
+    const changes = clockChanges(brain, from, until);
+    const shown = (t: number) => {
+      const at = [from, ...changes].filter((c) => c <= t).at(-1)!;
+      return JSON.stringify(brain.poseAt(at + 1e-6));
+    };
+    // Sampled between the 48ths of a second, never on a boundary itself.
+    for (let k = 0; from + (k + 0.5) / 48 < until; k++) {
+      const t = from + (k + 0.5) / 48;
+      expect(shown(t), `at ${t}`).toBe(JSON.stringify(brain.poseAt(t)));
+    }
+    expect(changes.length).toBeGreaterThan(name === 'asleep' ? 4 : 3);
+  });
+
+  it.each([
+    ['awake and calm: the next blink or fidget, whichever comes first', () => {}, 2],
+    ['awake with a message: the next blink', (b: PetBrain) => b.say('hi', 5), 2],
+    ['drowsy: falling asleep', (b: PetBrain) => (b.rest = { kind: 'drowsy', since: 0.5 }), 4.5],
+    ['asleep: nothing', (b: PetBrain) => (b.rest = { kind: 'asleep' }), Infinity],
+    [
+      'asleep with work: its expiry',
+      (b: PetBrain) => ((b.rest = { kind: 'asleep' }), b.working.set('s', 1)),
+      901,
+    ],
+  ] as const)('nextEventAt %s', (_name, setUp, expected) => {
+    const brain = brainAt(1);
+    brain.blinkAt = 2;
+    brain.fidgetAt = 14;
+    setUp(brain);
+    expect(brain.nextEventAt()).toBe(expected);
   });
 });

@@ -154,6 +154,27 @@ export function applyAction(action: PetAction, pose: PetPose, n: number): void {
   pose.h = Math.max(6, pose.h);
 }
 
+/** Half a breath, awake and asleep, and how long a thinking pet looks to one side, in seconds. */
+const BREATH_HALF = 0.6;
+const SLEEP_BREATH_HALF = 1.2;
+const THINKING_GLANCE = 1.6;
+
+/**
+ * The moments in (from, to] at which the pose of a brain left alone changes by the clock alone:
+ * breaths, a thinking pet's glances and the end of a blink. The brain's own events (a blink
+ * starting, a fidget, dozing off) are not among them: `PetBrain.nextEventAt` gives those.
+ */
+export function clockChanges(b: PoseSource, from: number, to: number): number[] {
+  const times = new Set<number>();
+  const every = (period: number) => {
+    for (let k = Math.floor(from / period) + 1; k * period <= to; k++) times.add(k * period);
+  };
+  every(b.rest.kind === 'asleep' ? SLEEP_BREATH_HALF : BREATH_HALF);
+  if (b.thinking && b.rest.kind === 'awake') every(THINKING_GLANCE);
+  if (b.blinkEnd > from && b.blinkEnd <= to) times.add(b.blinkEnd);
+  return [...times].sort((x, y) => x - y);
+}
+
 /** The pose of this moment; it changes nothing in the source. */
 export function poseOf(b: PoseSource): PetPose {
   const now = b.now;
@@ -163,7 +184,7 @@ export function poseOf(b: PoseSource): PetPose {
     pose.morph = Math.round(Math.min(1, (now - b.morphStart) / 0.7) * 100);
   }
   const asleep = b.rest.kind === 'asleep';
-  const half = (asleep ? 2.4 : 1.2) / 2;
+  const half = asleep ? SLEEP_BREATH_HALF : BREATH_HALF;
   if (Math.floor(now / half) % 2 === 1) pose.h = 17;
 
   const look = lookDirection(b.cursor, b.eyeCenter);
@@ -183,7 +204,7 @@ export function poseOf(b: PoseSource): PetPose {
     }
   } else if (b.thinking && b.rest.kind === 'awake') {
     pose.lookY = -1;
-    pose.lookX = Math.floor(now / 1.6) % 2 === 0 ? 1 : -1;
+    pose.lookX = Math.floor(now / THINKING_GLANCE) % 2 === 0 ? 1 : -1;
   }
 
   if (b.petting || b.melt > 0) {

@@ -2,7 +2,15 @@
 export { inHost, windowLabel } from './bridge';
 export { HostApi, type AgentStatus, type SenseAsk, type Senses, type WindowRect } from './host_api';
 export { onHostEvent, sendToPage, sendToAllPages } from './events';
-export { PetWindow, toBase64, UNKNOWN_SPRITE, workAreaOf, type Area, type Monitor } from './pet_window';
+export {
+  PetWindow,
+  toBase64,
+  UNKNOWN_SPRITE,
+  workAreaOf,
+  type Area,
+  type Monitor,
+  type SpritePlanStep,
+} from './pet_window';
 export { GlobalShortcut, popUpMenu, Tray, type HostImage } from './menus';
 export {
   App,

@@ -46,6 +46,13 @@ export function toBase64(bytes: Uint8Array | Uint8ClampedArray): string {
 /** The host's answer to a kept frame's key it no longer keeps. */
 export const UNKNOWN_SPRITE = 'unknown sprite frame';
 
+/** A kept frame the host shows by itself `after` milliseconds, with its pixels the first time. */
+export interface SpritePlanStep {
+  key: string;
+  rgba?: string;
+  after: number;
+}
+
 export const PetWindow = {
   scale: async (): Promise<number> => (inHost ? platformOp<number>('window.scale') : pixelRatio()),
   primaryScale: async (): Promise<number> => {
@@ -105,7 +112,8 @@ export const PetWindow = {
   /**
    * Like `drawSprite` on the pet layer for a frame the host keeps under `key`: with its pixels
    * (base64 RGBA) the first time, by the key alone (`rgba` null) after. Rejects with
-   * `UNKNOWN_SPRITE` when the host no longer keeps that frame.
+   * `UNKNOWN_SPRITE` when the host no longer keeps that frame. `then` plans the frames that
+   * follow, until the next call.
    */
   drawKeptSprite: async (
     key: string,
@@ -115,10 +123,13 @@ export const PetWindow = {
     x: number,
     y: number,
     scale: number,
+    then?: readonly SpritePlanStep[],
   ): Promise<void> => {
     if (!inHost) return;
-    const args = { key, width, height, x, y, scale };
-    await platformOp('window.sprite', rgba === null ? args : { ...args, rgba });
+    const args: Record<string, unknown> = { key, width, height, x, y, scale };
+    if (rgba !== null) args.rgba = rgba;
+    if (then !== undefined) args.then = then;
+    await platformOp('window.sprite', args);
   },
   clearSprite: async (): Promise<void> => {
     if (inHost) await platformOp('window.sprite_clear');

@@ -13,6 +13,9 @@ namespace {
 
 // Enough for every pose of a quiet pet (breathing, blinking) and a few more.
 constexpr std::size_t kMaxKeptSprites = 8;
+// A plan covers the few seconds until the page's next wake: breaths and a blink's end.
+constexpr std::size_t kMaxSpritePlan = 64;
+constexpr double kMaxSpritePlanMs = 60000;
 
 const std::vector<std::string_view> kCapability = {
     "app.name",
@@ -144,7 +147,17 @@ void PageFacilities::add(std::string_view op, Handler handler) {
     m_handlers.insert_or_assign(std::string(op), std::move(handler));
 }
 
-PageFacilities::~PageFacilities() = default;
+PageFacilities::~PageFacilities() {
+    for (auto& [label, timers] : m_sprite_plans)
+        for (auto id : timers) m_deps.scheduler.cancel(id);
+}
+
+void PageFacilities::cancel_sprite_plan(std::string_view label) {
+    auto found = m_sprite_plans.find(label);
+    if (found == m_sprite_plans.end()) return;
+    for (auto id : found->second) m_deps.scheduler.cancel(id);
+    found->second.clear();
+}
 
 void PageFacilities::flush_stores() {
     for (auto& [name, store] : m_stores)
@@ -271,6 +284,9 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
     });
     // A frame comes with its pixels (`rgba`), or by the `key` it was sent with before; a key the
     // window no longer keeps fails with "unknown sprite frame" and the page sends the pixels again.
+    // A pet frame may bring a plan, `then`: kept frames (each by key, with or without its pixels)
+    // to show `after` so many milliseconds, so a quiet pet breathes without waking its page. The
+    // next frame of that window, or a clear, ends the plan.
     sync("window.sprite", [this, &shell](const std::string& label, const Json& args) -> CommandResult {
         auto w = number_arg(args, "width");
         auto h = number_arg(args, "height");
@@ -283,34 +299,92 @@ PageFacilities::PageFacilities(FacilityDeps deps) : m_deps(std::move(deps)) {
         auto layer = args.contains("layer") ? number_arg(args, "layer") : Result<double>(0.0);
         if (!layer || *layer != int(*layer) || *layer < 0 || *layer >= kSpriteLayers)
             return failure("invalid sprite frame");
-        auto key = args.contains("key") ? string_arg(args, "key") : Result<std::string>(std::string());
-        if (!key || key->size() > 64) return failure("invalid sprite frame");
-        std::vector<KeptSprite>& kept = m_kept_sprites[label];
-        std::vector<std::uint8_t> pixels;
-        if (args.contains("rgba")) {
-            auto rgba = string_arg(args, "rgba");
-            if (!rgba) return failure("invalid sprite frame");
-            auto decoded = base64_decode(*rgba);
-            if (!decoded || decoded->size() != std::size_t(*w) * std::size_t(*h) * 4)
-                return failure("invalid sprite frame");
-            pixels = std::move(*decoded);
-            if (!key->empty()) {
-                std::erase_if(kept, [&](const KeptSprite& k) { return k.key == *key; });
-                if (kept.size() >= kMaxKeptSprites) kept.erase(kept.begin());
-                kept.push_back(KeptSprite{*key, pixels});
+        const std::size_t size = std::size_t(*w) * std::size_t(*h) * 4;
+        auto frame = [&](std::vector<std::uint8_t> pixels, int on_layer) {
+            return SpriteFrame{std::move(pixels), int(*w), int(*h), Point{*x, *y}, int(*scale), on_layer};
+        };
+
+        // Everything is checked before anything is kept or shown.
+        struct Step {
+            std::chrono::milliseconds after;
+            std::vector<std::uint8_t> pixels;
+        };
+        std::vector<Step> plan;
+        if (args.contains("then")) {
+            const Json& then = args["then"];
+            if (*layer != 0 || !then.is_array() || then.size() > kMaxSpritePlan)
+                return failure("invalid sprite plan");
+            double last = 0;
+            for (const Json& step : then) {
+                if (!step.is_object()) return failure("invalid sprite plan");
+                auto after = number_arg(step, "after");
+                if (!after || *after <= last || *after > kMaxSpritePlanMs) return failure("invalid sprite plan");
+                last = *after;
             }
-        } else {
-            auto found = std::ranges::find(kept, *key, &KeptSprite::key);
-            if (key->empty() || found == kept.end()) return failure("unknown sprite frame");
-            pixels = found->rgba;
-            std::rotate(found, found + 1, kept.end()); // the newest stays longest
         }
-        if (pixels.size() != std::size_t(*w) * std::size_t(*h) * 4) return failure("invalid sprite frame");
-        return void_result(shell.set_sprite(label, SpriteFrame{std::move(pixels), int(*w), int(*h),
-                                                               Point{*x, *y}, int(*scale), int(*layer)}));
+        std::vector<KeptSprite>& kept = m_kept_sprites[label];
+        std::vector<KeptSprite> arriving; // frames of this call that bring their pixels
+        auto pixels_of = [&](const Json& item) -> Result<std::vector<std::uint8_t>> {
+            auto key = item.contains("key") ? string_arg(item, "key") : Result<std::string>(std::string());
+            if (!key || key->size() > 64) return failure("invalid sprite frame");
+            if (item.contains("rgba")) {
+                auto rgba = string_arg(item, "rgba");
+                if (!rgba) return failure("invalid sprite frame");
+                auto decoded = base64_decode(*rgba);
+                if (!decoded || decoded->size() != size) return failure("invalid sprite frame");
+                if (!key->empty()) arriving.push_back(KeptSprite{*key, *decoded});
+                return std::move(*decoded);
+            }
+            if (key->empty()) return failure("unknown sprite frame");
+            auto early = std::ranges::find(arriving, *key, &KeptSprite::key);
+            if (early != arriving.end()) return early->rgba;
+            auto found = std::ranges::find(kept, *key, &KeptSprite::key);
+            if (found == kept.end() || found->rgba.size() != size) return failure("unknown sprite frame");
+            return found->rgba;
+        };
+        auto pixels = pixels_of(args);
+        if (!pixels) return failure(pixels.error());
+        if (args.contains("then")) {
+            for (const Json& step : args["then"]) {
+                if (!step.contains("key")) return failure("invalid sprite plan");
+                auto shown = pixels_of(step);
+                if (!shown) return failure(shown.error());
+                plan.push_back(Step{std::chrono::milliseconds(std::int64_t(step["after"].get<double>())),
+                                    std::move(*shown)});
+            }
+        }
+
+        // Keep what came with pixels; every frame used moves up to the newest.
+        auto keep = [&](const KeptSprite& sprite) {
+            std::erase_if(kept, [&](const KeptSprite& k) { return k.key == sprite.key; });
+            if (kept.size() >= kMaxKeptSprites) kept.erase(kept.begin());
+            kept.push_back(sprite);
+        };
+        for (const KeptSprite& sprite : arriving) keep(sprite);
+        auto touch = [&](const Json& item) {
+            if (item.contains("rgba") || !item.contains("key")) return;
+            auto found = std::ranges::find(kept, item["key"].get<std::string>(), &KeptSprite::key);
+            if (found != kept.end()) std::rotate(found, found + 1, kept.end()); // the newest stays longest
+        };
+        if (args.contains("then"))
+            for (const Json& step : args["then"]) touch(step);
+        touch(args);
+
+        if (*layer == 0) cancel_sprite_plan(label);
+        auto shown = shell.set_sprite(label, frame(std::move(*pixels), int(*layer)));
+        if (!shown) return failure(shown.error());
+        std::vector<Scheduler::TimerId>& timers = m_sprite_plans[label];
+        for (Step& step : plan)
+            timers.push_back(m_deps.scheduler.after(
+                step.after, [&shell, label, shown = frame(std::move(step.pixels), 0)]() mutable {
+                    (void)shell.set_sprite(label, std::move(shown)); // a window gone meanwhile shows nothing
+                }));
+        return Json();
     });
-    sync("window.sprite_clear",
-         [&shell](const std::string& label, auto&) { return void_result(shell.clear_sprite(label)); });
+    sync("window.sprite_clear", [this, &shell](const std::string& label, auto&) {
+        cancel_sprite_plan(label);
+        return void_result(shell.clear_sprite(label));
+    });
 
     // A delayed write that failed is reported to the next call on that store, after the call has
     // done its work: the values stay in memory and go out with the next change.

@@ -72,6 +72,9 @@ class PageFacilities {
         std::vector<std::uint8_t> rgba;
     };
     std::map<std::string, std::vector<KeptSprite>, std::less<>> m_kept_sprites;
+    // The timers of each window's sprite plan still to come.
+    std::map<std::string, std::vector<Scheduler::TimerId>, std::less<>> m_sprite_plans;
+    void cancel_sprite_plan(std::string_view label);
 };
 
 } // namespace mochi

@@ -131,6 +131,69 @@ TEST_F(PageFacilitiesTest, KeptSpriteFramesComeByKeyAlone) {
     EXPECT_EQ(shown("pet"), 7);
 }
 
+TEST_F(PageFacilitiesTest, ASpritePlanShowsKeptFramesOnTimeUntilTheNextFrameOrClear) {
+    // One pixel {red, 0, 0, 255} per frame, as base64.
+    auto rgba = [](std::uint8_t red) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        return std::string{digits[red >> 2], digits[(red & 3) << 4]} + "AA/w==";
+    };
+    auto frame = [](Json then) {
+        return Json{{"key", "a"}, {"width", 1}, {"height", 1}, {"x", 4}, {"y", 6}, {"scale", 3}, {"then", then}};
+    };
+    auto shown = [&] { return shell.windows.at("pet").sprite->rgba.at(0); };
+    ASSERT_TRUE(*call("window.sprite", Json{{"key", "a"}, {"rgba", rgba(1)}, {"width", 1}, {"height", 1},
+                                            {"x", 4}, {"y", 6}, {"scale", 3}}));
+
+    // A step naming a frame nobody sent refuses the whole call: nothing is kept, shown or planned.
+    auto refused = *call("window.sprite", frame(Json::array({{{"key", "b"}, {"rgba", rgba(2)}, {"after", 600}},
+                                                             {{"key", "zz"}, {"after", 900}}})));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "unknown sprite frame");
+    EXPECT_EQ(scheduler.pending(), 0u);
+    EXPECT_FALSE(*call("window.sprite", frame(Json::array({{{"key", "b"}, {"after", 600}}}))));
+
+    const Json breathing = Json::array({{{"key", "b"}, {"rgba", rgba(2)}, {"after", 600}},
+                                        {{"key", "a"}, {"after", 1200}},
+                                        {{"key", "b"}, {"after", 1800}}});
+    ASSERT_TRUE(*call("window.sprite", frame(breathing)));
+    EXPECT_EQ(shown(), 1);
+    scheduler.advance(599ms);
+    EXPECT_EQ(shown(), 1);
+    scheduler.advance(1ms);
+    EXPECT_EQ(shown(), 2);
+    scheduler.advance(600ms);
+    EXPECT_EQ(shown(), 1);
+    scheduler.advance(600ms);
+    EXPECT_EQ(shown(), 2);
+    EXPECT_EQ(scheduler.pending(), 0u);
+
+    // The next frame of the pet ends the plan; a bubble does not; a clear does.
+    ASSERT_TRUE(*call("window.sprite", frame(breathing)));
+    Json bubble{{"rgba", rgba(9)}, {"width", 1}, {"height", 1}, {"x", 0}, {"y", 0}, {"scale", 1}, {"layer", 1}};
+    ASSERT_TRUE(*call("window.sprite", bubble));
+    EXPECT_EQ(scheduler.pending(), 3u);
+    Json plain = frame(Json());
+    plain.erase("then");
+    plain["key"] = "b";
+    ASSERT_TRUE(*call("window.sprite", plain));
+    EXPECT_EQ(scheduler.pending(), 0u);
+    ASSERT_TRUE(*call("window.sprite", frame(breathing)));
+    ASSERT_TRUE(*call("window.sprite_clear"));
+    EXPECT_EQ(scheduler.pending(), 0u);
+
+    Json too_long = Json::array();
+    for (int i = 1; i <= 65; ++i) too_long.push_back({{"key", "a"}, {"after", i}});
+    Json on_bubble = frame(Json::array({{{"key", "a"}, {"after", 600}}}));
+    on_bubble["layer"] = 1;
+    for (const Json& bad : {frame(Json::array({{{"key", "a"}, {"after", 600}}, {{"key", "b"}, {"after", 600}}})),
+                            frame(Json::array({{{"key", "a"}, {"after", 0}}})),
+                            frame(Json::array({{{"key", "a"}, {"after", 60001}}})),
+                            frame(Json::array({{{"after", 600}}})), frame(Json::array({{{"key", "a"}}})),
+                            frame(Json::array({7})), frame(Json{{"key", "a"}}), frame(too_long), on_bubble})
+        EXPECT_FALSE(*call("window.sprite", bad)) << bad.dump();
+    EXPECT_EQ(scheduler.pending(), 0u);
+}
+
 TEST_F(PageFacilitiesTest, EventsReachAllPagesOrOneByLabel) {
     ASSERT_TRUE(*call("event.emit", Json{{"event", "prefs"}, {"payload", {{"size", 2}}}}));
     ASSERT_TRUE(*call("event.emit_to", Json{{"target", "play"}, {"event", "play-hello"}}, "pet"));
