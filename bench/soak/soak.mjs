@@ -9,6 +9,7 @@ import {
   mkdirSync,
   mkdtempSync,
   readdirSync,
+  readlinkSync,
   readFileSync,
   rmSync,
   writeFileSync,
@@ -21,6 +22,8 @@ import { promisify } from 'node:util';
 const root = resolve(import.meta.dirname, '../..');
 const build = process.env.MOCHI_BUILD_DIR ?? join(root, 'build/ci');
 const minutes = Number(process.env.SOAK_MINUTES ?? 60);
+// Growth is measured from this minute on: start-up and the first uses settle before it.
+const baseMinute = minutes >= 20 ? 5 : 1;
 const sampleMs = 10_000;
 // Long runs end with five quiet minutes, long enough for the pet to fall asleep, so that the last
 // quiet minute shows a sleeping pet; short ones with 90 seconds.
@@ -155,6 +158,43 @@ const samples = [];
 let previous = new Map();
 let phase = 'active';
 
+// What the descriptors point at and what the threads are called, per kind of process: taken at
+// the base minute and at the end, so a creep says what crept.
+function inventory() {
+  const counts = new Map();
+  const add = (key) => counts.set(key, (counts.get(key) ?? 0) + 1);
+  for (const pid of processTree(app.pid)) {
+    try {
+      const kind = kindOf(pid);
+      for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+        let target = '?';
+        try {
+          target = readlinkSync(`/proc/${pid}/fd/${fd}`);
+        } catch {
+          // closed meanwhile
+        }
+        add(`${kind} fd ${target.replace(/:\[\d+\]$/, '').replace(/\/proc\/\d+\//, '/proc/<pid>/')}`);
+      }
+      for (const task of readdirSync(`/proc/${pid}/task`))
+        add(`${kind} thread ${readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim()}`);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return counts;
+}
+
+function inventoryChange(before, after) {
+  const changes = [];
+  for (const key of new Set([...before.keys(), ...after.keys()])) {
+    const d = (after.get(key) ?? 0) - (before.get(key) ?? 0);
+    if (d !== 0) changes.push(`${d > 0 ? '+' : ''}${d} ${key}`);
+  }
+  return changes.sort();
+}
+
+let baseInventory = null;
+
 function sample() {
   const processes = [];
   for (const pid of processTree(app.pid)) {
@@ -190,6 +230,7 @@ function sample() {
   previous = new Map(processes.map((p) => [p.pid, p.cpuTicks]));
   previous.set('at', Date.now());
   samples.push(row);
+  if (baseInventory === null && row.t >= baseMinute * 60) baseInventory = inventory();
 }
 
 // ---- scripted use ----
@@ -449,6 +490,7 @@ await x('xdotool', 'mousemove', '5', '5').catch(() => '');
 while (Date.now() < endAt && appExit === null) await sleep(1000);
 sample();
 clearInterval(sampler);
+const endInventory = appExit === null ? inventory() : null;
 
 const alive = appExit === null;
 const seen = alive ? (await dump()).agentEvents : undefined;
@@ -491,7 +533,7 @@ writeFileSync(
 );
 
 const mean = (rows, key) => rows.reduce((a, r) => a + r[key], 0) / Math.max(1, rows.length);
-const baseMin = minutes >= 20 ? 5 : 1;
+const baseMin = baseMinute;
 const baseRows = samples.filter((s) => s.t >= baseMin * 60 && s.t < (baseMin + 1) * 60);
 const endRows = samples.slice(-6);
 const baseMem = mean(baseRows, 'totalMiB');
@@ -557,6 +599,10 @@ console.log(`processes: ${first.procs} at start, ${last.procs} at the end`);
 console.log(
   `relay events: ${relays.sent} sent (${relays.failed} relays ended non-zero), ${seen ?? '?'} seen by the page: ${ok(goals.relay)}`,
 );
+if (baseInventory !== null && endInventory !== null) {
+  const change = inventoryChange(baseInventory, endInventory);
+  console.log(`descriptors and threads since minute ${baseMin}: ${change.length > 0 ? change.join('; ') : 'no change'}`);
+}
 if (failures.size > 0)
   console.log(`steps that failed: ${[...failures].map(([n, c]) => `${n} x${c}`).join(', ')}`);
 if (skipped.size > 0) console.log(`steps skipped: ${[...skipped].join(', ')}`);
