@@ -124,8 +124,14 @@ describe('the pet page', () => {
 
   it('shows relayed agent events: thinking dots, a question, a rate limit', async () => {
     const bubble = (s: Dump) => s.bubble?.text ?? '';
-    await relayUntil('claude', 'start', payload('claude-UserPromptSubmit.json'), (s) =>
+    const thinking = await relayUntil('claude', 'start', payload('claude-UserPromptSubmit.json'), (s) =>
       /^\.{1,3}$/.test(bubble(s)),
+    );
+    // The dots keep moving while the agent works, a step every 0.4 s.
+    await dumpUntil(
+      (s) => /^\.{1,3}$/.test(bubble(s)) && bubble(s) !== bubble(thinking),
+      'the dots moving',
+      2500,
     );
     await screenshot('thinking');
 

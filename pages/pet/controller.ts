@@ -114,6 +114,7 @@ export class PetController implements PetContext {
   private bubbleKey: string | null = null;
   private tickTimer: ReturnType<typeof setTimeout> | null = null;
   private tickDelay = FAST_TICK;
+  private tickDue = 0;
   private lastTick = 0;
   /** What the host shows by itself while the pet is planned; null after a plain frame. */
   private plan: SentPlan | null = null;
@@ -447,30 +448,37 @@ export class PetController implements PetContext {
   }
 
   /**
-   * Quiet, in the application, with no particles and no thinking dots: the host shows the breaths
-   * and blinks' ends from a plan, and the page sleeps until the brain's next event.
+   * In the application, with nothing animating but breaths, blinks and one-shot actions, no
+   * thinking dots and the mouse away: the host shows the frames from a plan, and the page sleeps
+   * until the brain's next event.
    */
   private planned(): boolean {
     const b = this.brain;
-    return inHost && this.quiet() && b.particles.length === 0 && !(b.thinking && !this.peeking);
+    return inHost && b.plannable && this.passThrough && !this.wander.busy() && !(b.thinking && !this.peeking);
   }
 
   private nextTickDelay(): number {
-    if (!this.quiet()) return FAST_TICK;
-    if (!this.planned()) return QUIET_TICK;
-    const wait = (this.brain.nextEventAt() - this.brain.now) * 1000 + 1;
-    return Math.min(Math.max(wait, FAST_TICK), PLAN_AHEAD * 1000);
+    if (this.planned()) {
+      const wait = (this.brain.nextEventAt() - this.brain.now) * 1000 + 1;
+      return Math.min(Math.max(wait, FAST_TICK), PLAN_AHEAD * 1000);
+    }
+    return this.quiet() ? QUIET_TICK : FAST_TICK;
   }
 
   private schedule(delay: number): void {
     if (this.tickTimer !== null) clearTimeout(this.tickTimer);
     this.tickDelay = delay;
+    this.tickDue = performance.now() + delay;
     this.tickTimer = setTimeout(() => this.frameTick(), delay);
   }
 
-  /** Back to the fast tick at once when the pet stops being quiet. */
+  /**
+   * The next frame tick comes sooner when the pet's state now asks for it: it stopped being quiet,
+   * or a planned pet started thinking (its dots move) or has an earlier event.
+   */
   kick(): void {
-    if (this.tickDelay !== FAST_TICK && !this.quiet()) this.schedule(FAST_TICK);
+    const delay = this.nextTickDelay();
+    if (performance.now() + delay < this.tickDue - 1) this.schedule(delay);
   }
 
   private frameTick(): void {

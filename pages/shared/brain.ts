@@ -122,8 +122,14 @@ export class PetBrain {
   }
   /** Nothing animates but breathing and blinking, so the owner may paint less often. */
   get still(): boolean {
+    return this.action === null && this.plannable;
+  }
+  /**
+   * Nothing animates but breathing, blinking and a one-shot action: the pose follows the clock
+   * until the brain's next event, so it can be worked out ahead (`clockChanges`).
+   */
+  get plannable(): boolean {
     return (
-      this.action === null &&
       this.particles.length === 0 &&
       !this.typing &&
       !this.dragging &&
@@ -284,8 +290,9 @@ export class PetBrain {
   }
 
   /**
-   * The next moment a brain left alone changes by itself (a blink starts, a fidget, dozing off
-   * further, an agent's work forgotten); until then its pose follows the clock alone
+   * The next moment a brain left alone changes by itself (a blink starts, a fidget starts or an
+   * action ends, dozing off further, an agent's work forgotten); until then its pose follows the
+   * clock alone
    * (`clockChanges`).
    */
   nextEventAt(): number {
@@ -293,6 +300,7 @@ export class PetBrain {
     if (this.rest.kind === 'awake') next = this.blinkAt;
     if (this.calm) next = Math.min(next, this.fidgetAt);
     if (this.rest.kind === 'drowsy') next = Math.min(next, this.rest.since + DOZE_OFF);
+    if (this.action !== null) next = Math.min(next, this.action.start + actionLengths[this.action.kind]);
     for (const since of this.working.values()) next = Math.min(next, since + WORK_EXPIRY);
     return next;
   }

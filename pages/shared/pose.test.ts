@@ -245,37 +245,52 @@ describe('a brain left alone', () => {
   // What a page ticking at 12 Hz would show from `from` to the brain's next event, against what
   // the clock alone predicts: the poses at `clockChanges` and nothing in between.
   it.each([
-    ['awake', false, 0.2],
-    ['awake, mid-blink', false, 0.05],
-    ['asleep', false, 3.3],
-    ['thinking', true, 7.9],
-  ] as const)('%s: the pose changes only at clockChanges, until nextEventAt', (name, thinking, from) => {
+    ['awake', 0.2, 3.1],
+    ['awake, mid-blink', 0.05, 3.1],
+    ['asleep', 3.3, 8],
+    ['thinking', 7.9, 3.1],
+    ['wiggling', 5, 0.6],
+    ['shivering', 5, 1],
+    ['looking around', 5.01, 1.59],
+  ] as const)('%s: the pose changes only at clockChanges, until nextEventAt', (name, from, ahead) => {
     const brain = brainAt(from);
     brain.cursor = { x: 500, y: 40 };
     brain.blinkAt = from + 3.1;
     brain.fidgetAt = from + 9;
     if (name === 'asleep') brain.rest = { kind: 'asleep' };
     if (name.includes('mid-blink')) brain.blinkEnd = from + 0.1;
-    if (thinking) brain.working.set('s', from - 10);
+    if (name === 'thinking') brain.working.set('s', from - 10);
+    const kinds = { wiggling: 'wiggle', shivering: 'shiver', 'looking around': 'lookAround' } as const;
+    if (name in kinds) brain.action = { kind: kinds[name as keyof typeof kinds], start: 4.8, excited: false };
     const until = Math.min(brain.nextEventAt(), from + 8);
-    expect(until).toBe(name === 'asleep' ? from + 8 : from + 3.1);
+    expect(until).toBeCloseTo(from + ahead, 9);
     const changes = clockChanges(brain, from, until);
     const shown = (t: number) => {
       const at = [from, ...changes].filter((c) => c <= t).at(-1)!;
       return JSON.stringify(brain.poseAt(at + 1e-6));
     };
-    // Sampled between the 48ths of a second, never on a boundary itself.
-    for (let k = 0; from + (k + 0.5) / 48 < until; k++) {
-      const t = from + (k + 0.5) / 48;
-      expect(shown(t), `at ${t}`).toBe(JSON.stringify(brain.poseAt(t)));
-    }
-    expect(changes.length).toBeGreaterThan(name === 'asleep' ? 4 : 3);
+    // Sampled between the 48ths of a second, never on a boundary itself; an action where a page
+    // ticking at 12 Hz from its start would draw it.
+    const action = brain.action;
+    const times: number[] = [];
+    if (action === null)
+      for (let k = 0; from + (k + 0.5) / 48 < until; k++) times.push(from + (k + 0.5) / 48);
+    else
+      for (let k = 1; action.start + k / 12 <= until; k++)
+        if (action.start + k / 12 > from) times.push(action.start + k / 12);
+    for (const t of times) expect(shown(t), `at ${t}`).toBe(JSON.stringify(brain.poseAt(t)));
+    expect(changes.length).toBeGreaterThan(3);
   });
 
   it.each([
     ['awake and calm: the next blink or fidget, whichever comes first', () => {}, 2],
     ['awake with a message: the next blink', (b: PetBrain) => b.say('hi', 5), 2],
     ['drowsy: falling asleep', (b: PetBrain) => (b.rest = { kind: 'drowsy', since: 0.5 }), 4.5],
+    [
+      'with an action under way: its end',
+      (b: PetBrain) => (b.action = { kind: 'hop', start: 0.9, excited: false }),
+      1.32,
+    ],
     ['asleep: nothing', (b: PetBrain) => (b.rest = { kind: 'asleep' }), Infinity],
     [
       'asleep with work: its expiry',

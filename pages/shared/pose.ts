@@ -158,11 +158,14 @@ export function applyAction(action: PetAction, pose: PetPose, n: number): void {
 const BREATH_HALF = 0.6;
 const SLEEP_BREATH_HALF = 1.2;
 const THINKING_GLANCE = 1.6;
+/** How often an action's frames change, as the page's quick frame tick shows them. */
+const ACTION_RATE = 12;
 
 /**
  * The moments in (from, to] at which the pose of a brain left alone changes by the clock alone:
- * breaths, a thinking pet's glances and the end of a blink. The brain's own events (a blink
- * starting, a fidget, dozing off) are not among them: `PetBrain.nextEventAt` gives those.
+ * breaths, a thinking pet's glances, the end of a blink and the frames of an action under way.
+ * The brain's own events (a blink or a fidget starting, an action ending, dozing off) are not
+ * among them: `PetBrain.nextEventAt` gives those.
  */
 export function clockChanges(b: PoseSource, from: number, to: number): number[] {
   const times = new Set<number>();
@@ -172,6 +175,17 @@ export function clockChanges(b: PoseSource, from: number, to: number): number[] 
   every(b.rest.kind === 'asleep' ? SLEEP_BREATH_HALF : BREATH_HALF);
   if (b.thinking && b.rest.kind === 'awake') every(THINKING_GLANCE);
   if (b.blinkEnd > from && b.blinkEnd <= to) times.add(b.blinkEnd);
+  // An action is seen as a page ticking at 12 Hz from its start would see it.
+  const action = b.action;
+  if (action !== null) {
+    const end = Math.min(to, action.start + actionLengths[action.kind]);
+    for (
+      let k = Math.floor((from - action.start) * ACTION_RATE) + 1;
+      action.start + k / ACTION_RATE <= end;
+      k++
+    )
+      times.add(action.start + k / ACTION_RATE);
+  }
   return [...times].sort((x, y) => x - y);
 }
 
