@@ -49,6 +49,14 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond; // utime + stime
 }
 
+/** Anonymous memory only: what the process made itself, whoever else maps the same libraries. */
+function anonymousMiB(pid) {
+  const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  return Number(/^Anonymous:\s+(\d+)/m.exec(text)?.[1] ?? 0) / 1024;
+}
+
+// Private counts library pages no other process maps: with another WebKit program running (a
+// second copy, a test) the same pet shows tens of MiB less. The anonymous figure does not move so.
 function privateMiB(pid) {
   const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(text)?.[1] ?? 0);
@@ -127,6 +135,12 @@ const appMemory = sum(memory.values());
 const floorMemory = privateMiB(floor.pid);
 line('private memory:', [...pids.map((p) => [names.get(p), mib(memory.get(p))]), ['total', mib(appMemory)]]);
 line('bare GTK window (floor):', [['private', mib(floorMemory)]]);
+const anonymous = new Map(pids.map((p) => [p, anonymousMiB(p)]));
+line('anonymous memory:', [
+  ...pids.map((p) => [names.get(p), mib(anonymous.get(p))]),
+  ['total', mib(sum(anonymous.values()))],
+]);
+line('bare GTK window (floor):', [['anonymous', mib(anonymousMiB(floor.pid))]]);
 
 // The mouse sweeping back and forth across the pet.
 const geometry = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^모찌$', 'getwindowgeometry', '--shell'], {
