@@ -260,9 +260,10 @@ export class PetController implements PetContext {
       .catch(() => {}); // without the font the bubble keeps the fallback face
     this.frameTick();
     setInterval(() => {
-      // A planned pet's frame tick rides on the clock's second: idle time may have changed its rest.
+      // A planned pet's brain waits for its next event (idle time moves its rest a few seconds
+      // late at most); only a changed bubble, the focus timer's text, is shown at once.
       void this.clock.tick().then(() => {
-        if (this.planned()) this.frameTick();
+        if (this.planned()) this.updateBubble(false);
         else this.kick();
       });
       this.everySecond();
