@@ -445,7 +445,8 @@ export class PetController implements PetContext {
   // ---- frame tick and painting ----
 
   private quiet(): boolean {
-    return this.brain.still && this.passThrough && !this.wander.busy();
+    const b = this.brain;
+    return (b.still || b.sleepingQuietly) && this.passThrough && !this.wander.busy();
   }
 
   /**

@@ -121,6 +121,23 @@ describe('rest', () => {
     expect(brain.zCount).toBe(4);
   });
 
+  it.each([
+    ['with its Z rising', () => {}, true],
+    ['while a message shows', (b: PetBrain) => b.say('hi', 5), false],
+    ['while petted (hearts)', (b: PetBrain) => b.rubbed(), false],
+  ] as const)('sleeps quietly (Z only, nothing else moving) %s', (_name, poke, quietly) => {
+    const { brain } = makeBrain();
+    brain.rest = { kind: 'asleep' };
+    brain.idleSeconds = 600;
+    run(brain, 3, 0);
+    expect(brain.particles.length).toBeGreaterThan(0);
+    expect(brain.sleepingQuietly).toBe(true);
+    poke(brain);
+    for (let i = 0; i < 3; i++) poke(brain);
+    run(brain, 0.6, 0);
+    expect(brain.sleepingQuietly).toBe(quietly && brain.asleep);
+  });
+
   it('wakes on a key press, a message or new work', () => {
     for (const poke of [
       (b: PetBrain) => b.keyPressed(),

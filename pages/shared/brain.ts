@@ -40,8 +40,9 @@ const fidgets: readonly ActionKind[] = ['hop', 'lookAround', 'wiggle', 'lookArou
 
 /** Work that never reports its end stops counting after this many seconds. */
 const WORK_EXPIRY = 900;
-/** Seconds from drowsy to asleep. */
+/** Seconds from drowsy to asleep, and between a sleeping pet's Z's. */
 const DOZE_OFF = 4;
+const Z_EVERY = 1.8;
 
 export class PetBrain {
   // Set by the owner.
@@ -129,8 +130,22 @@ export class PetBrain {
    * until the brain's next event, so it can be worked out ahead (`clockChanges`).
    */
   get plannable(): boolean {
+    return this.particles.length === 0 && this.unhurried;
+  }
+  /**
+   * Asleep, and nothing moves but breathing and the slowly rising Z's (a few pixels a second), so
+   * the owner may paint at its quiet pace: a pet left asleep all night stays cheap.
+   */
+  get sleepingQuietly(): boolean {
     return (
-      this.particles.length === 0 &&
+      this.asleep &&
+      this.action === null &&
+      this.unhurried &&
+      this.particles.every((p) => p.kind === 'zSmall' || p.kind === 'zBig')
+    );
+  }
+  private get unhurried(): boolean {
+    return (
       !this.typing &&
       !this.dragging &&
       !this.petting &&
@@ -300,6 +315,7 @@ export class PetBrain {
     if (this.rest.kind === 'awake') next = this.blinkAt;
     if (this.calm) next = Math.min(next, this.fidgetAt);
     if (this.rest.kind === 'drowsy') next = Math.min(next, this.rest.since + DOZE_OFF);
+    if (this.rest.kind === 'asleep') next = Math.min(next, (this.spawnClock.get('z') ?? -100) + Z_EVERY);
     if (this.action !== null) next = Math.min(next, this.action.start + actionLengths[this.action.kind]);
     for (const since of this.working.values()) next = Math.min(next, since + WORK_EXPIRY);
     return next;
@@ -406,7 +422,7 @@ export class PetBrain {
 
   private spawn(t: number): void {
     const r = this.random;
-    if (this.asleep && this.every('z', 1.8, t)) {
+    if (this.asleep && this.every('z', Z_EVERY, t)) {
       this.zCount += 1;
       this.emit(this.zCount % 2 === 0 ? 'zBig' : 'zSmall', 31, 13, { vx: 3, vy: -4, life: 2.6 });
     }

@@ -257,7 +257,10 @@ describe('a brain left alone', () => {
     brain.cursor = { x: 500, y: 40 };
     brain.blinkAt = from + 3.1;
     brain.fidgetAt = from + 9;
-    if (name === 'asleep') brain.rest = { kind: 'asleep' };
+    if (name === 'asleep') {
+      brain.rest = { kind: 'asleep' };
+      brain.spawnClock.set('z', from + 8 - 1.8);
+    }
     if (name.includes('mid-blink')) brain.blinkEnd = from + 0.1;
     if (name === 'thinking') brain.working.set('s', from - 10);
     const kinds = { wiggling: 'wiggle', shivering: 'shiver', 'looking around': 'lookAround' } as const;
@@ -291,10 +294,10 @@ describe('a brain left alone', () => {
       (b: PetBrain) => (b.action = { kind: 'hop', start: 0.9, excited: false }),
       1.32,
     ],
-    ['asleep: nothing', (b: PetBrain) => (b.rest = { kind: 'asleep' }), Infinity],
+    ['asleep: its next Z', (b: PetBrain) => ((b.rest = { kind: 'asleep' }), b.spawnClock.set('z', 0.5)), 2.3],
     [
-      'asleep with work: its expiry',
-      (b: PetBrain) => ((b.rest = { kind: 'asleep' }), b.working.set('s', 1)),
+      'asleep with work: its expiry, when sooner than the next Z',
+      (b: PetBrain) => ((b.rest = { kind: 'asleep' }), b.spawnClock.set('z', 2000), b.working.set('s', 1)),
       901,
     ],
   ] as const)('nextEventAt %s', (_name, setUp, expected) => {
