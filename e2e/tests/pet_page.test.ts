@@ -127,11 +127,12 @@ describe('the pet page', () => {
     const thinking = await relayUntil('claude', 'start', payload('claude-UserPromptSubmit.json'), (s) =>
       /^\.{1,3}$/.test(bubble(s)),
     );
-    // The dots keep moving while the agent works, a step every 0.4 s.
+    // The dots keep moving while the agent works, a step every 0.4 s (the first-run hint, shown
+    // for 7 s, may cover them meanwhile).
     await dumpUntil(
       (s) => /^\.{1,3}$/.test(bubble(s)) && bubble(s) !== bubble(thinking),
       'the dots moving',
-      2500,
+      9000,
     );
     await screenshot('thinking');
 
