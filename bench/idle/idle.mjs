@@ -3,9 +3,10 @@
 // the same X server over the same time. Also measured: the mouse moving over the pet, and an agent
 // at work (thinking dots). Goals while quiet: at most 0.6% of one core and 100 MiB private in total.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { processTree } from '../lib/processes.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const build = process.env.MOCHI_BUILD_DIR ?? join(root, 'build/ci');
@@ -15,25 +16,6 @@ const warm = Number(process.env.WARM ?? 10);
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
-
-/** The process and all its descendants. */
-function family(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
 
 /** Short names; the kernel cuts process names to 15 characters. */
 function processName(pid) {
@@ -116,7 +98,7 @@ const petShown = () => {
 while (!petShown()) await sleep(100);
 await sleep(warm * 1000);
 
-const pids = family(app.pid);
+const pids = processTree(app.pid);
 const names = new Map(pids.map((p) => [p, p === app.pid ? 'UI' : processName(p)]));
 const all = [...pids, floor.pid];
 

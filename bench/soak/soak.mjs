@@ -18,6 +18,7 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
+import { processTree } from '../lib/processes.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const build = process.env.MOCHI_BUILD_DIR ?? join(root, 'build/ci');
@@ -109,23 +110,6 @@ async function dump() {
 }
 
 // ---- sampling ----
-
-function processTree(rootPid) {
-  const parent = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const out = [rootPid];
-  for (let i = 0; i < out.length; i++)
-    for (const [pid, ppid] of parent) if (ppid === out[i] && !out.includes(pid)) out.push(pid);
-  return out;
-}
 
 function kindOf(pid) {
   if (pid === app.pid) return 'ui';
