@@ -13,11 +13,12 @@ import {
   setLanguage,
   uiText,
   type ActivityStats,
+  type CachedFrame,
   type PixelGrid,
   type Prefs,
 } from '../shared';
 import { agentCaption, agentReaction, workKey, type AgentEvent } from '../shared/agent_events';
-import { framePlan, PLAN_AHEAD, planHolds, type SentPlan } from '../shared/frame_plan';
+import { framePlan, PLAN_AHEAD, planHolds, type PlanStep, type SentPlan } from '../shared/frame_plan';
 import { localDate } from '../shared/activity_clock';
 import {
   computeGeometry,
@@ -56,6 +57,13 @@ import { PetView } from './view';
 
 const FAST_TICK = 1000 / 12;
 const QUIET_TICK = 250;
+
+/** A plan the host shows: its frames, and when it started, in brain time and in page time. */
+interface ShownPlan extends SentPlan {
+  steps: (PlanStep & { frame: CachedFrame })[];
+  from: number;
+  sentAt: number;
+}
 
 interface Press {
   screen: Point;
@@ -117,7 +125,7 @@ export class PetController implements PetContext {
   private tickDue = 0;
   private lastTick = 0;
   /** What the host shows by itself while the pet is planned; null after a plain frame. */
-  private plan: SentPlan | null = null;
+  private plan: ShownPlan | null = null;
   private perchTimer: ReturnType<typeof setInterval> | null = null;
   /** Runs with the clock's tick once a second. */
   everySecond: () => void = () => {};
@@ -505,6 +513,7 @@ export class PetController implements PetContext {
       this.refreshFrame(force);
     }
     this.updateBubble(force);
+    this.hoverAgain();
     this.kick();
   }
 
@@ -512,8 +521,10 @@ export class PetController implements PetContext {
   private refreshPlanned(force: boolean): void {
     const from = this.brain.now;
     const { steps, until, through } = framePlan(this.brain);
-    if (!force && this.lastFrame !== null && this.plan !== null && planHolds(this.plan, steps, through))
+    if (!force && this.lastFrame !== null && this.plan !== null && planHolds(this.plan, steps, through)) {
+      this.catchUpWithPlan();
       return;
+    }
     const frames = steps.map((step) => this.frames.frame(step.key, step.pose));
     this.lastFrame = frames[0]!.grid;
     this.lastHeadTop = frames[0]!.headTop;
@@ -522,7 +533,27 @@ export class PetController implements PetContext {
       .slice(1)
       .map((frame, i) => ({ grid: frame.grid, after: (steps[i + 1]!.at - from) * 1000 }));
     this.view.drawFrame(this.lastFrame, this.geometry, pixelRatio(), then);
-    this.plan = { steps: steps.map(({ at, key }) => ({ at, key })), until };
+    this.plan = {
+      steps: steps.map(({ at, key }, i) => ({ at, key, frame: frames[i]! })),
+      until,
+      from,
+      sentAt: performance.now(),
+    };
+  }
+
+  /**
+   * The frame the host shows now from its plan: hit tests and the bubble's place follow it, not the
+   * plan's first frame (a pet that dropped in would otherwise stay "in the air" for the mouse).
+   */
+  private catchUpWithPlan(): void {
+    const plan = this.plan;
+    if (plan === null) return;
+    const elapsed = (performance.now() - plan.sentAt) / 1000;
+    let shown = plan.steps[0]!;
+    for (const step of plan.steps) if (step.at - plan.from <= elapsed) shown = step;
+    this.lastFrame = shown.frame.grid;
+    this.lastHeadTop = shown.frame.headTop;
+    this.poseKey = shown.key;
   }
 
   private refreshFrame(force: boolean): void {
@@ -560,9 +591,27 @@ export class PetController implements PetContext {
   // ---- mouse ----
 
   private hitTest(x: number, y: number): boolean {
+    this.catchUpWithPlan();
     const box = this.view.bubbleBox();
     if (box !== null && insideBox(box, x, y)) return true;
     return this.lastFrame !== null && hitsPet(this.lastFrame, this.geometry, x, y);
+  }
+
+  /** Takes clicks while the mouse is over the pet or its bubble and lets them through elsewhere. */
+  private takeClicks(x: number, y: number): boolean {
+    const hit = this.hitTest(x, y);
+    if (hit === this.passThrough) {
+      this.passThrough = !hit;
+      void PetWindow.clickThrough(this.passThrough).catch(() => {});
+      this.kick();
+    }
+    return hit;
+  }
+
+  /** A pet that lands, turns or walks under a still mouse takes its clicks without a wiggle. */
+  private hoverAgain(): void {
+    if (this.lastCursor === null || this.pressing) return;
+    this.takeClicks(this.lastCursor.x - this.winPos.x, this.lastCursor.y - this.winPos.y);
   }
 
   onCursor(payload: unknown): void {
@@ -583,12 +632,7 @@ export class PetController implements PetContext {
     if (this.pressing) return;
     const x = at.x - this.winPos.x;
     const y = at.y - this.winPos.y;
-    const hit = this.hitTest(x, y);
-    if (hit === this.passThrough) {
-      this.passThrough = !hit;
-      void PetWindow.clickThrough(this.passThrough).catch(() => {});
-      this.kick();
-    }
+    const hit = this.takeClicks(x, y);
     const box = this.view.bubbleBox();
     if (!hit || this.peeking || (box !== null && insideBox(box, x, y))) {
       this.rubX = 0;
