@@ -5,6 +5,7 @@ import { makeParticle, type Particle, type ParticleKind, type PetPose } from './
 import {
   actionLengths,
   applyAction,
+  BLINK_LENGTH,
   lookDirection,
   poseOf,
   type ActionKind,
@@ -74,7 +75,8 @@ export class PetBrain {
   melt = 0;
   dragging = false;
   action: PetAction | null = null;
-  blinkAt = 2;
+  /** The coming blinks' starts, soonest first: drawn ahead, so a plan can show them on time. */
+  private blinks: number[] = [2];
   blinkEnd = 0;
   fidgetAt = 14;
   particles: Particle[] = [];
@@ -88,6 +90,27 @@ export class PetBrain {
 
   constructor(options: BrainOptions = {}) {
     this.random = options.random ?? Math.random;
+  }
+
+  /** The next blink's start; setting it forgets the blinks drawn after it. */
+  get blinkAt(): number {
+    return this.blinks[0]!;
+  }
+  set blinkAt(at: number) {
+    this.blinks = [at];
+  }
+  /** The blinks drawn so far, from the next one on. */
+  get blinkStarts(): readonly number[] {
+    return this.blinks;
+  }
+
+  /** Draws blinks until one starts after `to`, so every blink before `to` is known. */
+  drawBlinks(to: number): void {
+    let last = this.blinks.at(-1)!;
+    while (last <= to) {
+      last += this.random() < 0.2 ? 0.3 : 2.5 + this.random() * 3.5;
+      this.blinks.push(last);
+    }
   }
 
   get typing(): boolean {
@@ -305,15 +328,13 @@ export class PetBrain {
   }
 
   /**
-   * The next moment a brain left alone changes by itself (a blink starts, a fidget starts or an
-   * action ends, dozing off further, an agent's work forgotten); until then its pose follows the
-   * clock alone
-   * (`clockChanges`).
+   * The next moment a brain left alone changes by itself (a fidget starts or an action ends,
+   * dozing off further, an agent's work forgotten); until then its pose follows the clock alone
+   * (`clockChanges`, with the blinks drawn ahead by `drawBlinks`).
    */
   nextEventAt(): number {
     let next = Infinity;
-    if (this.rest.kind === 'awake') next = this.blinkAt;
-    if (this.calm) next = Math.min(next, this.fidgetAt);
+    if (this.calm) next = this.fidgetAt;
     if (this.rest.kind === 'drowsy') next = Math.min(next, this.rest.since + DOZE_OFF);
     if (this.rest.kind === 'asleep') next = Math.min(next, (this.spawnClock.get('z') ?? -100) + Z_EVERY);
     if (this.action !== null) next = Math.min(next, this.action.start + actionLengths[this.action.kind]);
@@ -350,9 +371,11 @@ export class PetBrain {
 
     this.advanceRest(t);
 
-    if (t >= this.blinkAt) {
-      this.blinkEnd = t + 0.13;
-      this.blinkAt = t + (this.random() < 0.2 ? 0.3 : 2.5 + this.random() * 3.5);
+    // Blinks keep their drawn times, so a page that slept through one skips it as the plan did.
+    while (t >= this.blinkAt) {
+      this.blinkEnd = this.blinkAt + BLINK_LENGTH;
+      if (this.blinks.length === 1) this.drawBlinks(this.blinkAt);
+      this.blinks.shift();
     }
 
     if (this.calm && t >= this.fidgetAt) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { PetBrain } from './brain';
-import { framePlan, planHolds, type SentPlan } from './frame_plan';
+import { framePlan, PLAN_AHEAD, planHolds, type SentPlan } from './frame_plan';
 
 const sent: SentPlan = {
   steps: [
@@ -83,16 +83,36 @@ describe('planHolds', () => {
 });
 
 describe('framePlan', () => {
-  it('starts with the pose of now, lists each change once, and reaches the next blink', () => {
-    const brain = new PetBrain({ random: () => 0.5 });
+  /** A repeatable random sequence: two brains built alike draw the same blinks. */
+  function seeded(seed: number): () => number {
+    return () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+  }
+  function awakeBrain(): PetBrain {
+    const brain = new PetBrain({ random: seeded(7) });
     brain.now = 20.1;
     brain.blinkAt = 23;
     brain.fidgetAt = 40;
+    return brain;
+  }
+
+  it('reaches PLAN_AHEAD, lists each change once, and shows what a pet ticking at 12 Hz shows', () => {
+    const brain = awakeBrain();
     const { steps, until, through } = framePlan(brain);
-    expect([until, through]).toEqual([23, 23]);
+    expect([until, through]).toEqual([20.1 + PLAN_AHEAD, 23.1]);
     expect(steps[0]).toMatchObject({ at: 20.1, key: JSON.stringify(brain.pose()) });
-    // Breaths every 0.6 s: 20.4, 21.0, 21.6, 22.2, 22.8.
-    expect(steps.slice(1).map((s) => Math.round(s.at * 10) / 10)).toEqual([20.4, 21, 21.6, 22.2, 22.8]);
     expect(steps.every((s, i) => i === 0 || s.key !== steps[i - 1]!.key)).toBe(true);
+    // The blinks drawn ahead are in the plan, not only the breaths.
+    expect(steps.filter((s) => s.key.includes('"eyes":"blink"')).length).toBeGreaterThanOrEqual(2);
+
+    const ticking = awakeBrain();
+    let seen = 0;
+    while (ticking.now + 1 / 12 < until) {
+      ticking.tick(1 / 12);
+      const t = ticking.now;
+      const shown = steps.filter((s) => s.at <= t).at(-1)!;
+      expect(shown.key, `at ${t}`).toBe(JSON.stringify(ticking.pose()));
+      if (shown.key.includes('"eyes":"blink"')) seen++;
+    }
+    expect(seen).toBeGreaterThanOrEqual(2);
   });
 });

@@ -1,5 +1,5 @@
 // A quiet pet's frames ahead of time: from now to the brain's next event, the poses change by the
-// clock alone (breaths, glances, a blink's end), so the host can show them on time by itself
+// clock alone (breaths, glances, blinks), so the host can show them on time by itself
 // while the page sleeps. A plan sent before is kept while it still shows what is wanted.
 import type { PetBrain } from './brain';
 import type { PetPose } from './pet_pose';
@@ -33,6 +33,7 @@ export function framePlan(brain: PetBrain): {
 } {
   const from = brain.now;
   const until = Math.min(brain.nextEventAt(), from + PLAN_AHEAD);
+  brain.drawBlinks(until);
   const poses = [{ at: from, pose: brain.pose() }];
   for (const at of clockChanges(brain, from, until)) poses.push({ at, pose: brain.poseAt(at + 1e-6) });
   const steps: (PlanStep & { pose: PetPose })[] = [];

@@ -245,10 +245,10 @@ describe('a brain left alone', () => {
   // What a page ticking at 12 Hz would show from `from` to the brain's next event, against what
   // the clock alone predicts: the poses at `clockChanges` and nothing in between.
   it.each([
-    ['awake', 0.2, 3.1],
-    ['awake, mid-blink', 0.05, 3.1],
+    ['awake', 0.2, 8],
+    ['awake, mid-blink', 0.05, 8],
     ['asleep', 3.3, 8],
-    ['thinking', 7.9, 3.1],
+    ['thinking', 7.9, 8],
     ['wiggling', 5, 0.6],
     ['shivering', 5, 1],
     ['looking around', 5.01, 1.59],
@@ -267,6 +267,7 @@ describe('a brain left alone', () => {
     if (name in kinds) brain.action = { kind: kinds[name as keyof typeof kinds], start: 4.8, excited: false };
     const until = Math.min(brain.nextEventAt(), from + 8);
     expect(until).toBeCloseTo(from + ahead, 9);
+    brain.drawBlinks(until);
     const changes = clockChanges(brain, from, until);
     const shown = (t: number) => {
       const at = [from, ...changes].filter((c) => c <= t).at(-1)!;
@@ -286,8 +287,7 @@ describe('a brain left alone', () => {
   });
 
   it.each([
-    ['awake and calm: the next blink or fidget, whichever comes first', () => {}, 2],
-    ['awake with a message: the next blink', (b: PetBrain) => b.say('hi', 5), 2],
+    ['awake and calm: the next fidget, not the next blink', () => {}, 14],
     ['drowsy: falling asleep', (b: PetBrain) => (b.rest = { kind: 'drowsy', since: 0.5 }), 4.5],
     [
       'with an action under way: its end',

@@ -54,6 +54,8 @@ export interface PoseSource {
   readonly cursor: Point;
   readonly eyeCenter: Point;
   readonly blinkEnd: number;
+  /** Blinks still to come, soonest first, as far as they were drawn. */
+  readonly blinkStarts: readonly number[];
   readonly typing: boolean;
   readonly peeking: boolean;
   readonly pawDown: number;
@@ -154,6 +156,19 @@ export function applyAction(action: PetAction, pose: PetPose, n: number): void {
   pose.h = Math.max(6, pose.h);
 }
 
+/** How long the eyes stay shut in a blink, in seconds. */
+export const BLINK_LENGTH = 0.13;
+
+/** Whether an awake pet's eyes are shut in a blink at `t`, a past one or one drawn ahead. */
+function blinking(b: PoseSource, t: number): boolean {
+  if (t < b.blinkEnd) return true;
+  for (const start of b.blinkStarts) {
+    if (start > t) break;
+    if (t < start + BLINK_LENGTH) return true;
+  }
+  return false;
+}
+
 /** Half a breath, awake and asleep, and how long a thinking pet looks to one side, in seconds. */
 const BREATH_HALF = 0.6;
 const SLEEP_BREATH_HALF = 1.2;
@@ -163,9 +178,9 @@ const ACTION_RATE = 12;
 
 /**
  * The moments in (from, to] at which the pose of a brain left alone changes by the clock alone:
- * breaths, a thinking pet's glances, the end of a blink and the frames of an action under way.
- * The brain's own events (a blink or a fidget starting, an action ending, dozing off) are not
- * among them: `PetBrain.nextEventAt` gives those.
+ * breaths, a thinking pet's glances, blinks drawn ahead and the frames of an action under way.
+ * The brain's own events (a fidget starting, an action ending, dozing off) are not among them:
+ * `PetBrain.nextEventAt` gives those.
  */
 export function clockChanges(b: PoseSource, from: number, to: number): number[] {
   const times = new Set<number>();
@@ -175,6 +190,12 @@ export function clockChanges(b: PoseSource, from: number, to: number): number[] 
   every(b.rest.kind === 'asleep' ? SLEEP_BREATH_HALF : BREATH_HALF);
   if (b.thinking && b.rest.kind === 'awake') every(THINKING_GLANCE);
   if (b.blinkEnd > from && b.blinkEnd <= to) times.add(b.blinkEnd);
+  if (b.rest.kind === 'awake') {
+    for (const start of b.blinkStarts) {
+      if (start > to) break;
+      for (const t of [start, start + BLINK_LENGTH]) if (t > from && t <= to) times.add(t);
+    }
+  }
   // An action is seen as a page ticking at 12 Hz from its start would see it.
   const action = b.action;
   if (action !== null) {
@@ -204,7 +225,7 @@ export function poseOf(b: PoseSource): PetPose {
   const look = lookDirection(b.cursor, b.eyeCenter);
   pose.lookX = look.x;
   pose.lookY = look.y;
-  pose.eyes = b.rest.kind === 'awake' ? (now < b.blinkEnd ? 'blink' : 'open') : asleep ? 'closed' : 'half';
+  pose.eyes = b.rest.kind === 'awake' ? (blinking(b, now) ? 'blink' : 'open') : asleep ? 'closed' : 'half';
 
   if (b.typing && !b.peeking) {
     pose.paws = 'keyboard';
