@@ -6,6 +6,8 @@ import { ActivityClock, type ClockHost, type ClockPet } from './clock';
 
 class FakeHost implements ClockHost {
   idle = 0;
+  /** When set, the idle time grows from this input time, as a real desk's does. */
+  lastInput: number | null = null;
   off = false;
   full = false;
   permission = true;
@@ -19,7 +21,7 @@ class FakeHost implements ClockHost {
     this.asked.push(`${ask.screenOff ? 'S' : ''}${ask.fullscreen ? 'F' : ''}`);
     if (this.failIdle) throw 'no idle time';
     return {
-      idle: this.idle,
+      idle: this.lastInput === null ? this.idle : (clockNow - this.lastInput) / 1000,
       ...(ask.screenOff ? { screenOff: this.off } : {}),
       ...(ask.fullscreen ? { fullscreen: this.full } : {}),
     };
@@ -142,6 +144,35 @@ describe('counting', () => {
       ...['', 'F', '', 'F', 'S', 'F', '', 'F', '', 'SF'],
       ...['', '', '', '', 'S', '', '', '', '', 'S'],
     ]);
+  });
+
+  it('asks only every 5th second while the user is away, and counts the seconds between by the reading after', async () => {
+    host.lastInput = clockNow - 100_000;
+    await ticks(20);
+    expect(host.asked).toEqual(['', 'S', 'SF', 'S', 'SF']);
+    expect(pet.brain.idleSeconds).toBe(120);
+    expect(pet.stats.today).toMatchObject({ presentSeconds: 20, activeSeconds: 0 });
+    // A click between the 22nd and 23rd tick, which the pet cannot see: the seconds after it are active.
+    clockNow += 2500;
+    host.lastInput = clockNow;
+    clockNow -= 2500;
+    await ticks(5);
+    expect(host.asked).toHaveLength(6);
+    expect(pet.stats.today).toMatchObject({ presentSeconds: 25, activeSeconds: 3 });
+    expect(pet.brain.idleSeconds).toBe(2.5);
+  });
+
+  it('asks at the next tick once the pet saw the mouse move', async () => {
+    host.lastInput = clockNow - 100_000;
+    await ticks(6);
+    const asked = host.asked.length;
+    await ticks(1);
+    expect(host.asked).toHaveLength(asked);
+    clock.noteInput();
+    host.lastInput = clockNow;
+    await ticks(1);
+    expect(host.asked).toHaveLength(asked + 1);
+    expect(pet.brain.idleSeconds).toBe(1);
   });
 
   it('a failing idle query ends the tick; the next one runs', async () => {

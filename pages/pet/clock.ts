@@ -5,6 +5,8 @@ import {
   BREAK_AFTER,
   countToday,
   focusTimer,
+  idleBetween,
+  SPARSE_IDLE,
   greetingSlot,
   greetingText,
   localDate,
@@ -15,6 +17,7 @@ import {
   tickCounts,
   timerText,
   type FocusTimer,
+  type IdleReading,
 } from '../shared/activity_clock';
 import {
   activitySummary,
@@ -67,6 +70,12 @@ export class ActivityClock {
   timer: FocusTimer | null = null;
   waitingForKeys = false;
   dirty = false;
+  /** The host's last idle reading; between readings the idle time grows on from it. */
+  private reading: IdleReading | null = null;
+  /** Ticks since that reading, counted once the next reading says what they were. */
+  private uncounted: number[] = [];
+  /** The pet saw the mouse move or a key since the last reading. */
+  private inputSeen = false;
 
   constructor(
     private readonly pet: ClockPet,
@@ -91,20 +100,45 @@ export class ActivityClock {
     this.pet.prefs.set('stats', statsCopy(this.pet.stats));
   }
 
+  /** The mouse moved or a key went down: the next tick asks the host again. */
+  noteInput(): void {
+    this.inputSeen = true;
+  }
+
+  /**
+   * While the user is away from mouse and keyboard the idle time only grows: the host is asked
+   * every fifth second (or at the next input the pet sees), and the seconds in between are
+   * counted once that reading says when the user came back, so a still desk costs few wake-ups.
+   */
+  private askNow(n: number, t: number): boolean {
+    const reading = this.reading;
+    if (reading === null || this.inputSeen || n % 5 === 0) return true;
+    return reading.idle + (t - reading.at) / 1000 < SPARSE_IDLE;
+  }
+
   async tick(): Promise<void> {
     const n = ++this.tickNumber;
     const { brain, prefs } = this.pet;
     try {
+      const t = this.now();
+      if (!this.askNow(n, t)) {
+        const reading = this.reading!;
+        brain.idleSeconds = reading.idle + (t - reading.at) / 1000;
+        this.uncounted.push(t);
+        this.timerStep();
+        this.pet.maybeStartTrip();
+        return;
+      }
       const askFullscreen = n % 2 === 0 && prefs.values.peekInFullscreen;
+      this.inputSeen = false;
       const senses = await this.host.senses({ screenOff: n % 5 === 0, fullscreen: askFullscreen });
       const idle = senses.idle;
+      const reading = { at: t, idle };
       brain.idleSeconds = idle;
-      if (this.timer !== null && this.now() >= this.timer.end) this.advanceTimer();
-      brain.timerText = this.timer === null ? null : timerText(this.timer, this.now(), uiText);
-      this.breakCount = nextBreakCount(this.breakCount, idle);
-      const counts = tickCounts(idle, this.screenOff);
-      if (counts.active) this.countToday('activeSeconds');
-      if (counts.present) this.countToday('presentSeconds');
+      this.timerStep();
+      for (const at of [...this.uncounted, t]) this.countSecond(idleBetween(at, this.reading, reading));
+      this.uncounted = [];
+      this.reading = reading;
       if (n % 30 === 0) this.storeStats();
       if (senses.screenOff !== undefined) this.screenOff = senses.screenOff;
       if (n % 30 === 0) this.pet.primaryScale = await this.host.primaryScale();
@@ -139,6 +173,20 @@ export class ActivityClock {
     } catch {
       // A failing host call ends this tick; the next one starts afresh.
     }
+  }
+
+  /** Moves the focus timer on and keeps its text current. */
+  private timerStep(): void {
+    if (this.timer !== null && this.now() >= this.timer.end) this.advanceTimer();
+    this.pet.brain.timerText = this.timer === null ? null : timerText(this.timer, this.now(), uiText);
+  }
+
+  /** One second of the day, counted by the idle time it had. */
+  private countSecond(idle: number): void {
+    this.breakCount = nextBreakCount(this.breakCount, idle);
+    const counts = tickCounts(idle, this.screenOff);
+    if (counts.active) this.countToday('activeSeconds');
+    if (counts.present) this.countToday('presentSeconds');
   }
 
   private advanceTimer(): void {

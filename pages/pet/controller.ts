@@ -621,6 +621,7 @@ export class PetController implements PetContext {
     if (raw === null || !Number.isFinite(raw.x) || !Number.isFinite(raw.y)) return;
     const scale = this.cursorScale > 0 ? this.cursorScale : 1;
     const at = { x: raw.x / scale, y: raw.y / scale };
+    this.clock.noteInput();
     const looked = this.brain.lookDirection();
     this.brain.cursor = at;
     // A planned pet sleeps between its events; its eyes follow the mouse all the same.
@@ -728,6 +729,7 @@ export class PetController implements PetContext {
   // ---- host events ----
 
   onKey(): void {
+    this.clock.noteInput();
     this.clock.countToday('keys');
     this.brain.keyPressed();
     this.refreshView();

@@ -44,6 +44,25 @@ export function statsCopy(stats: ActivityStats): ActivityStats {
   return { day: stats.day, today: { ...stats.today }, hours: [...stats.hours], days };
 }
 
+/** The idle time the host reported, `idle` seconds at `at` (milliseconds since the epoch). */
+export interface IdleReading {
+  at: number;
+  idle: number;
+}
+
+/** Past this many idle seconds the clock asks the host only every few seconds. */
+export const SPARSE_IDLE = 10;
+
+/**
+ * The idle seconds at `t` between two readings: from the last input the later reading implies
+ * on, counted from that input; before it, grown on from the earlier reading.
+ */
+export function idleBetween(t: number, before: IdleReading | null, after: IdleReading): number {
+  const lastInput = after.at - after.idle * 1000;
+  if (t >= lastInput || before === null) return Math.max(0, (t - lastInput) / 1000);
+  return before.idle + Math.max(0, t - before.at) / 1000;
+}
+
 /** Seconds at the desk: reset after 5 idle minutes, grows while active within the last minute. */
 export function nextBreakCount(count: number, idle: number): number {
   if (idle > 300) return 0;
