@@ -469,7 +469,9 @@ export class PetController implements PetContext {
 
   private nextTickDelay(): number {
     if (this.planned()) {
-      const wait = (this.brain.nextEventAt() - this.brain.now) * 1000 + 1;
+      // Awake again for the next event or where the host's plan runs out, whichever comes first.
+      const until = Math.min(this.brain.nextEventAt(), this.plan?.until ?? Infinity);
+      const wait = (until - this.brain.now) * 1000 + 1;
       return Math.min(Math.max(wait, FAST_TICK), PLAN_AHEAD * 1000);
     }
     return this.quiet() ? QUIET_TICK : FAST_TICK;
@@ -525,7 +527,7 @@ export class PetController implements PetContext {
       this.catchUpWithPlan();
       return;
     }
-    const frames = steps.map((step) => this.frames.frame(step.key, step.pose));
+    const frames = steps.map((step) => this.frames.frame(step.key, step.pose, step.particles));
     this.lastFrame = frames[0]!.grid;
     this.lastHeadTop = frames[0]!.headTop;
     this.poseKey = steps[0]!.key;

@@ -27,7 +27,7 @@ export interface PlannedFrame {
 }
 
 /** How many keys the sender remembers the host having; the host keeps fewer and says so. */
-const REMEMBERED = 32;
+const REMEMBERED = 64;
 
 export class SpriteSender {
   private busy = false;

@@ -114,8 +114,12 @@ describe('rest', () => {
     brain.rest = { kind: 'asleep' };
     brain.idleSeconds = 600;
     const kinds: string[] = [];
+    const seen = new Set<object>();
     run(brain, 6, 0, () => {
-      for (const p of brain.particles) if (p.age <= TICK + 1e-9) kinds.push(p.kind);
+      for (const p of brain.particles.filter((p) => !seen.has(p))) {
+        seen.add(p);
+        kinds.push(p.kind);
+      }
     });
     expect(kinds.slice(0, 4)).toEqual(['zSmall', 'zBig', 'zSmall', 'zBig']);
     expect(brain.zCount).toBe(4);

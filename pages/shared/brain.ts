@@ -44,6 +44,14 @@ const WORK_EXPIRY = 900;
 /** Seconds from drowsy to asleep, and between a sleeping pet's Z's. */
 const DOZE_OFF = 4;
 const Z_EVERY = 1.8;
+/** Where a Z starts (frame pixels), how it drifts (pixels a second) and how long it lives. */
+const Z_FROM = { x: 31, y: 13 };
+const Z_DRIFT = { vx: 3, vy: -4 };
+const Z_LIFE = 2.6;
+/** How often the drifting Z's are drawn anew, in seconds. */
+const Z_PACE = 0.25;
+/** A Z clock this far behind belongs to an earlier sleep: the next Z comes at once. */
+const Z_STALE = 12;
 
 export class PetBrain {
   // Set by the owner.
@@ -87,6 +95,8 @@ export class PetBrain {
   effect: PetEffect | null = null;
 
   private readonly random: () => number;
+  /** The dt of the tick under way, which spawning allows for. */
+  private spawnDt = 0;
 
   constructor(options: BrainOptions = {}) {
     this.random = options.random ?? Math.random;
@@ -153,7 +163,11 @@ export class PetBrain {
    * until the brain's next event, so it can be worked out ahead (`clockChanges`).
    */
   get plannable(): boolean {
-    return this.particles.length === 0 && this.unhurried;
+    return (this.particles.length === 0 || this.onlyZs) && this.unhurried;
+  }
+  /** Asleep with no particles but its drifting Z's, which move on a known path. */
+  private get onlyZs(): boolean {
+    return this.asleep && this.particles.every((p) => p.kind === 'zSmall' || p.kind === 'zBig');
   }
   /**
    * Asleep, and nothing moves but breathing and the slowly rising Z's (a few pixels a second), so
@@ -336,7 +350,6 @@ export class PetBrain {
     let next = Infinity;
     if (this.calm) next = this.fidgetAt;
     if (this.rest.kind === 'drowsy') next = Math.min(next, this.rest.since + DOZE_OFF);
-    if (this.rest.kind === 'asleep') next = Math.min(next, (this.spawnClock.get('z') ?? -100) + Z_EVERY);
     if (this.action !== null) next = Math.min(next, this.action.start + actionLengths[this.action.kind]);
     for (const since of this.working.values()) next = Math.min(next, since + WORK_EXPIRY);
     return next;
@@ -352,6 +365,7 @@ export class PetBrain {
 
   tick(dt: number): void {
     this.now += dt;
+    this.spawnDt = dt;
     const t = this.now;
 
     // Key times only grow, so the stale ones lead; a quiet tick allocates nothing here.
@@ -426,7 +440,10 @@ export class PetBrain {
       if (this.idleSeconds > 180 && !busy) this.rest = { kind: 'drowsy', since: t };
     } else if (rest.kind === 'drowsy') {
       if (this.idleSeconds < 1) this.rest = { kind: 'awake' };
-      else if (t - rest.since > DOZE_OFF) this.rest = { kind: 'asleep' };
+      else if (t - rest.since > DOZE_OFF) {
+        this.rest = { kind: 'asleep' };
+        this.spawnClock.set('z', t - Z_EVERY);
+      }
     } else if (this.idleSeconds < 1) {
       this.wake();
     }
@@ -443,12 +460,70 @@ export class PetBrain {
     this.particles.push(makeParticle(kind, x, y, more));
   }
 
+  /**
+   * Z's rise every Z_EVERY seconds on the dot, each placed where it would be had it left on time,
+   * so a page that slept through a plan shows what the plan showed.
+   */
+  private spawnZs(t: number): void {
+    let last = this.spawnClock.get('z') ?? -Infinity;
+    if (t - last > Z_STALE) last = t - Z_EVERY;
+    while (last + Z_EVERY <= t) {
+      last += Z_EVERY;
+      this.zCount += 1;
+      // The tick then moves every particle on by its dt, this one included.
+      const age = t - last - this.spawnDt;
+      this.particles.push(this.zAt(this.zCount, age));
+    }
+    this.spawnClock.set('z', last);
+  }
+
+  /** The `count`th Z of the night at `age` seconds. */
+  private zAt(count: number, age: number): Particle {
+    return makeParticle(
+      count % 2 === 0 ? 'zBig' : 'zSmall',
+      Z_FROM.x + Z_DRIFT.vx * age,
+      Z_FROM.y + Z_DRIFT.vy * age,
+      {
+        ...Z_DRIFT,
+        life: Z_LIFE,
+        age,
+      },
+    );
+  }
+
+  /**
+   * The particles of a pet left asleep at brain time `t` (from now on): its Z's drifted on and
+   * those yet to rise; other particles only as they are now.
+   */
+  particlesAt(t: number): Particle[] {
+    if (!this.onlyZs) return this.particles;
+    const ahead = t - this.now;
+    const drifted = this.particles.map((p) => ({
+      ...p,
+      age: p.age + ahead,
+      x: p.x + p.vx * ahead,
+      y: p.y + p.vy * ahead,
+    }));
+    const last = this.spawnClock.get('z') ?? t;
+    for (let k = 1; last + k * Z_EVERY <= t; k++)
+      drifted.push(this.zAt(this.zCount + k, t - (last + k * Z_EVERY)));
+    return drifted.filter((p) => p.age <= p.life);
+  }
+
+  /**
+   * The moments in (from, to] at which a pet left asleep draws its Z's again: on the quarter
+   * seconds, the pace a quiet page painted them at, so the host redraws no more often.
+   */
+  particleChanges(from: number, to: number): number[] {
+    if (!this.onlyZs) return [];
+    const times: number[] = [];
+    for (let k = Math.floor(from / Z_PACE) + 1; k * Z_PACE <= to; k++) times.push(k * Z_PACE);
+    return times;
+  }
+
   private spawn(t: number): void {
     const r = this.random;
-    if (this.asleep && this.every('z', Z_EVERY, t)) {
-      this.zCount += 1;
-      this.emit(this.zCount % 2 === 0 ? 'zBig' : 'zSmall', 31, 13, { vx: 3, vy: -4, life: 2.6 });
-    }
+    if (this.asleep) this.spawnZs(t);
     if (this.petting && this.every('heart', 0.55, t)) {
       const x = 10 + r() * 21;
       this.emit('heart', x, this.melt > 0.5 ? 20 : 11, { vx: r() * 4 - 2, vy: -7, life: 1.3 });

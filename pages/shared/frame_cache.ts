@@ -3,7 +3,7 @@
 import { headTopRow } from './figure';
 import { renderFrame } from './frame';
 import { bodyPalette } from './palette';
-import type { PetPose } from './pet_pose';
+import type { Particle, PetPose } from './pet_pose';
 import type { PixelGrid } from './pixel_grid';
 
 /** A rendered frame and the row of its head's top; both are shared, never to be changed. */
@@ -17,12 +17,13 @@ export class FrameCache {
   private colours = { ...bodyPalette };
 
   constructor(
-    private readonly limit = 24,
-    private readonly render: (pose: PetPose) => PixelGrid = renderFrame,
+    // A sleeping pet's plan cycles through some thirty frames of drifting Z's.
+    private readonly limit = 64,
+    private readonly render: (pose: PetPose, particles: readonly Particle[]) => PixelGrid = renderFrame,
   ) {}
 
-  /** The frame of `pose` (without particles), whose JSON text is `key`. */
-  frame(key: string, pose: PetPose): CachedFrame {
+  /** The frame of `pose` with `particles`, whose text is `key` (equal keys, equal pixels). */
+  frame(key: string, pose: PetPose, particles: readonly Particle[] = []): CachedFrame {
     // A new body colour makes every stored frame stale.
     const seen = this.colours;
     const p = bodyPalette;
@@ -37,7 +38,7 @@ export class FrameCache {
       this.frames.set(key, hit);
       return hit;
     }
-    const grid = this.render(pose);
+    const grid = this.render(pose, particles);
     const made = { grid, headTop: headTopRow(grid) };
     this.frames.set(key, made);
     if (this.frames.size > this.limit) this.frames.delete(this.frames.keys().next().value!);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { PetBrain } from './brain';
-import { framePlan, PLAN_AHEAD, planHolds, type SentPlan } from './frame_plan';
+import { frameKey, framePlan, PLAN_AHEAD, PLAN_STEPS, planHolds, type SentPlan } from './frame_plan';
 
 const sent: SentPlan = {
   steps: [
@@ -114,5 +114,38 @@ describe('framePlan', () => {
       if (shown.key.includes('"eyes":"blink"')) seen++;
     }
     expect(seen).toBeGreaterThanOrEqual(2);
+  });
+
+  it("plans a sleeping pet plan after plan as a pet drawing its Z's every quarter second draws it", () => {
+    const asleep = () => {
+      const brain = new PetBrain({ random: seeded(3) });
+      brain.now = 50.0123;
+      brain.idleSeconds = 900;
+      brain.rest = { kind: 'drowsy', since: 45.9 };
+      brain.tick(0.2377); // falls asleep at 50.25: the first Z rises
+      return brain;
+    };
+    const planned = asleep();
+    const ticking = asleep();
+    expect(planned.particles.map((p) => p.kind)).toEqual(['zSmall']);
+    let plans = 0;
+    // Each plan runs to its end, where the page wakes, ticks once and plans again.
+    while (planned.now < 80) {
+      const { steps, until } = framePlan(planned);
+      expect(steps.length).toBeLessThanOrEqual(PLAN_STEPS);
+      expect(until).toBeGreaterThan(planned.now + 3);
+      // Some four changes a second: breaths and Z's, not every pixel a Z passes.
+      expect(steps.length / (until - planned.now)).toBeLessThan(5);
+      while (ticking.now + 0.25 < until + 1e-9) {
+        ticking.tick(0.25);
+        const shown = steps.filter((s) => s.at <= ticking.now + 1e-9).at(-1)!;
+        expect(shown.key, `at ${ticking.now}`).toBe(frameKey(ticking.pose(), ticking.particles));
+      }
+      expect(steps.some((s) => s.particles.length > 0)).toBe(true);
+      planned.tick(until - planned.now);
+      plans++;
+    }
+    expect(plans).toBeGreaterThanOrEqual(3);
+    expect(planned.zCount).toBe(ticking.zCount);
   });
 });

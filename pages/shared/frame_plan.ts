@@ -2,7 +2,7 @@
 // clock alone (breaths, glances, blinks), so the host can show them on time by itself
 // while the page sleeps. A plan sent before is kept while it still shows what is wanted.
 import type { PetBrain } from './brain';
-import type { PetPose } from './pet_pose';
+import type { Particle, PetPose } from './pet_pose';
 import { clockChanges } from './pose';
 
 /** How far ahead, in seconds, a plan reaches when nothing happens sooner. */
@@ -22,24 +22,44 @@ export interface SentPlan {
   until: number;
 }
 
+/** The most frames one plan holds (the host takes 64); a busier stretch ends the plan early. */
+export const PLAN_STEPS = 60;
+
+/** A planned frame: its pose and the particles drawn over it. */
+export type PlannedPose = PlanStep & { pose: PetPose; particles: readonly Particle[] };
+
+/** A frame as text: the pose and where its particles are drawn; equal texts, equal pixels. */
+export function frameKey(pose: PetPose, particles: readonly Particle[]): string {
+  const drawn = particles.map((p) => `${p.kind}@${Math.round(p.x)},${Math.round(p.y)}`).join(';');
+  return JSON.stringify(pose) + (particles.length > 0 ? `|${drawn}` : '');
+}
+
 /**
  * The poses from the brain's now to its next event (at most PLAN_AHEAD on), each where it
  * starts; `through` is how far a plan sent before must agree for it to stand.
  */
 export function framePlan(brain: PetBrain): {
-  steps: (PlanStep & { pose: PetPose })[];
+  steps: PlannedPose[];
   until: number;
   through: number;
 } {
   const from = brain.now;
-  const until = Math.min(brain.nextEventAt(), from + PLAN_AHEAD);
+  let until = Math.min(brain.nextEventAt(), from + PLAN_AHEAD);
   brain.drawBlinks(until);
-  const poses = [{ at: from, pose: brain.pose() }];
-  for (const at of clockChanges(brain, from, until)) poses.push({ at, pose: brain.poseAt(at + 1e-6) });
-  const steps: (PlanStep & { pose: PetPose })[] = [];
-  for (const { at, pose } of poses) {
-    const key = JSON.stringify(pose);
-    if (steps.length === 0 || steps.at(-1)!.key !== key) steps.push({ at, key, pose });
+  const times = [...new Set([...clockChanges(brain, from, until), ...brain.particleChanges(from, until)])];
+  times.sort((x, y) => x - y);
+  const steps: PlannedPose[] = [];
+  for (const at of [from, ...times]) {
+    const t = at === from ? from : at + 1e-6;
+    const pose = brain.poseAt(t);
+    const particles = brain.particlesAt(t);
+    const key = frameKey(pose, particles);
+    if (steps.length > 0 && steps.at(-1)!.key === key) continue;
+    if (steps.length === PLAN_STEPS) {
+      until = at;
+      break;
+    }
+    steps.push({ at, key, pose, particles });
   }
   return { steps, until, through: Math.min(until, from + PLAN_KEPT) };
 }

@@ -294,7 +294,11 @@ describe('a brain left alone', () => {
       (b: PetBrain) => (b.action = { kind: 'hop', start: 0.9, excited: false }),
       1.32,
     ],
-    ['asleep: its next Z', (b: PetBrain) => ((b.rest = { kind: 'asleep' }), b.spawnClock.set('z', 0.5)), 2.3],
+    [
+      'asleep: nothing, its Z rising on a known path',
+      (b: PetBrain) => ((b.rest = { kind: 'asleep' }), b.spawnClock.set('z', 0.5)),
+      Infinity,
+    ],
     [
       'asleep with work: its expiry, when sooner than the next Z',
       (b: PetBrain) => ((b.rest = { kind: 'asleep' }), b.spawnClock.set('z', 2000), b.working.set('s', 1)),

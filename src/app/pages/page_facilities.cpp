@@ -11,9 +11,10 @@ namespace mochi {
 
 namespace {
 
-// Enough for every pose of a quiet pet (breathing, blinking) and a few more.
-constexpr std::size_t kMaxKeptSprites = 8;
-// A plan covers the few seconds until the page's next wake: breaths and a blink's end.
+// Every frame of a quiet pet (breathing, blinking) and of a sleeping one's cycle of drifting Z's:
+// some thirty frames of 48 x 44 pixels, a quarter of a megabyte.
+constexpr std::size_t kMaxKeptSprites = 64;
+// A plan covers the few seconds until the page's next wake: breaths, blinks and Z's.
 constexpr std::size_t kMaxSpritePlan = 64;
 constexpr double kMaxSpritePlanMs = 60000;
 

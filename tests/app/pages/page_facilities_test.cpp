@@ -102,33 +102,39 @@ TEST_F(PageFacilitiesTest, KeptSpriteFramesComeByKeyAlone) {
         return f;
     };
     auto shown = [&](const char* label) { return shell.windows.at(label).sprite->rgba.at(0); };
-    for (char red = 0; red < 9; ++red)
-        ASSERT_TRUE(
-            *call("window.sprite", frame(std::string{'k', char('0' + red)}, std::uint8_t(red), true)));
+    auto key = [](int i) {
+        std::string name = std::to_string(i);
+        name.insert(name.begin(), 'k');
+        return name;
+    };
+    constexpr int kKept = 64; // the frames a window keeps: a sleeping pet's whole cycle
+    for (int red = 0; red <= kKept; ++red)
+        ASSERT_TRUE(*call("window.sprite", frame(key(red), std::uint8_t(red), true)));
     ASSERT_TRUE(*call("window.sprite", frame("k1", 0, false))); // k1 is now the newest
     EXPECT_EQ(shown("pet"), 1);
     EXPECT_EQ(shell.windows.at("pet").sprite->scale, 3);
-    ASSERT_TRUE(*call("window.sprite", frame("k9", 9, true))); // pushes out k2, the oldest
+    ASSERT_TRUE(*call("window.sprite", frame(key(kKept + 1), 99, true))); // pushes out k2, the oldest
     ASSERT_TRUE(*call("window.sprite", frame("k1", 0, false)));
     EXPECT_EQ(shown("pet"), 1);
-    ASSERT_TRUE(*call("window.sprite", frame("k8", 0, false)));
-    EXPECT_EQ(shown("pet"), 8);
+    ASSERT_TRUE(*call("window.sprite", frame(key(kKept), 0, false)));
+    EXPECT_EQ(shown("pet"), kKept);
     // Frames are kept per window; a forgotten, empty or never sent key shows nothing new.
-    for (const auto& [key, label] : {std::pair{"k0", "pet"}, {"k2", "pet"}, {"", "pet"}, {"k8", "play"}}) {
-        auto result = *call("window.sprite", frame(key, 0, false), label);
-        ASSERT_FALSE(result) << key << " " << label;
+    for (const auto& [name, label] :
+         {std::pair<std::string, const char*>{"k0", "pet"}, {"k2", "pet"}, {"", "pet"}, {key(kKept), "play"}}) {
+        auto result = *call("window.sprite", frame(name, 0, false), label);
+        ASSERT_FALSE(result) << name << " " << label;
         EXPECT_EQ(result.error(), "unknown sprite frame");
     }
-    EXPECT_EQ(shown("pet"), 8);
+    EXPECT_EQ(shown("pet"), kKept);
     // A frame sent again under its key replaces the pixels kept; a refused one keeps nothing.
-    ASSERT_TRUE(*call("window.sprite", frame("k8", 200, true)));
-    Json wrong = frame("k7", 77, true);
+    ASSERT_TRUE(*call("window.sprite", frame(key(kKept), 200, true)));
+    Json wrong = frame(key(kKept - 1), 77, true);
     wrong["width"] = 2;
     EXPECT_FALSE(*call("window.sprite", wrong));
-    ASSERT_TRUE(*call("window.sprite", frame("k8", 0, false)));
+    ASSERT_TRUE(*call("window.sprite", frame(key(kKept), 0, false)));
     EXPECT_EQ(shown("pet"), 200);
-    ASSERT_TRUE(*call("window.sprite", frame("k7", 0, false)));
-    EXPECT_EQ(shown("pet"), 7);
+    ASSERT_TRUE(*call("window.sprite", frame(key(kKept - 1), 0, false)));
+    EXPECT_EQ(shown("pet"), kKept - 1);
 }
 
 TEST_F(PageFacilitiesTest, ASpritePlanShowsKeptFramesOnTimeUntilTheNextFrameOrClear) {
