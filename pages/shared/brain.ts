@@ -50,8 +50,11 @@ const Z_DRIFT = { vx: 3, vy: -4 };
 const Z_LIFE = 2.6;
 /** How often the drifting Z's are drawn anew, in seconds. */
 const Z_PACE = 0.25;
-/** A Z clock this far behind belongs to an earlier sleep: the next Z comes at once. */
-const Z_STALE = 12;
+/**
+ * A Z clock this far behind belongs to an earlier sleep: the next Z comes at once. Longer than a
+ * planned page ever sleeps, so one that slept through a plan catches up with its Z's instead.
+ */
+const Z_STALE = 60;
 
 export class PetBrain {
   // Set by the owner.

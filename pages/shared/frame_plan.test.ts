@@ -134,9 +134,9 @@ describe('framePlan', () => {
       const { steps, until } = framePlan(planned);
       expect(steps.length).toBeLessThanOrEqual(PLAN_STEPS);
       expect(until).toBeGreaterThan(planned.now + 3);
-      // Some four changes a second: breaths and Z's, not every pixel a Z passes.
+      // Some four changes a second, breaths and Z's, not every pixel a Z passes; the plan covers [now, until).
       expect(steps.length / (until - planned.now)).toBeLessThan(5);
-      while (ticking.now + 0.25 < until + 1e-9) {
+      while (ticking.now + 0.25 < until - 1e-9) {
         ticking.tick(0.25);
         const shown = steps.filter((s) => s.at <= ticking.now + 1e-9).at(-1)!;
         expect(shown.key, `at ${ticking.now}`).toBe(frameKey(ticking.pose(), ticking.particles));

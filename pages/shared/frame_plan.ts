@@ -6,7 +6,7 @@ import type { Particle, PetPose } from './pet_pose';
 import { clockChanges } from './pose';
 
 /** How far ahead, in seconds, a plan reaches when nothing happens sooner. */
-export const PLAN_AHEAD = 8;
+export const PLAN_AHEAD = 16;
 /** A plan sent before still does when it covers this many seconds more and agrees on them. */
 const PLAN_KEPT = 3;
 
