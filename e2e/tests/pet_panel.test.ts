@@ -156,6 +156,9 @@ describe('pet panel', () => {
     await session.x('xdotool', 'click', '1');
     await waitFor(async () => (await mouseDowns()) > before, 'the page to get the click');
     expect(below.child.exitCode).toBeNull();
+    // The click makes the pet jump, and the page sets click-through again whenever the pet moves
+    // under the still mouse: let it land before switching click-through on behind its back.
+    await sleep(2000);
 
     await app.page('pet', `await window.__mochi.op('window.ignore_mouse', { ignore: true }); return true`);
     await sleep(100);
