@@ -347,10 +347,15 @@ async function agents() {
 }
 
 async function companionWindow(command, label) {
-  const listWindows = async () =>
-    (await x('xdotool', 'search', '--onlyvisible', '--pid', String(app.pid)).catch(() => ''))
-      .split('\n')
-      .filter(Boolean);
+  // Any process of the app's tree: under a wrapper (a profiler) the UI is not app.pid itself.
+  const listWindows = async () => {
+    const found = [];
+    for (const pid of processTree(app.pid)) {
+      const out = await x('xdotool', 'search', '--onlyvisible', '--pid', String(pid)).catch(() => '');
+      found.push(...out.split('\n').filter(Boolean));
+    }
+    return found;
+  };
   const before = new Set(await listWindows());
   await debug(command, label === 'play' ? 'dice' : undefined);
   const id = await waitFor(
@@ -585,7 +590,9 @@ console.log(
 );
 if (baseInventory !== null && endInventory !== null) {
   const change = inventoryChange(baseInventory, endInventory);
-  console.log(`descriptors and threads since minute ${baseMin}: ${change.length > 0 ? change.join('; ') : 'no change'}`);
+  console.log(
+    `descriptors and threads since minute ${baseMin}: ${change.length > 0 ? change.join('; ') : 'no change'}`,
+  );
 }
 if (failures.size > 0)
   console.log(`steps that failed: ${[...failures].map(([n, c]) => `${n} x${c}`).join(', ')}`);

@@ -115,14 +115,14 @@ describe('rest', () => {
     brain.idleSeconds = 600;
     const kinds: string[] = [];
     const seen = new Set<object>();
-    run(brain, 6, 0, () => {
+    run(brain, 8, 0, () => {
       for (const p of brain.particles.filter((p) => !seen.has(p))) {
         seen.add(p);
         kinds.push(p.kind);
       }
     });
     expect(kinds.slice(0, 4)).toEqual(['zSmall', 'zBig', 'zSmall', 'zBig']);
-    expect(brain.zCount).toBe(4);
+    expect(brain.zCount).toBe(kinds.length);
   });
 
   it.each([

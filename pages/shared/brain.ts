@@ -48,13 +48,31 @@ const Z_EVERY = 1.8;
 const Z_FROM = { x: 31, y: 13 };
 const Z_DRIFT = { vx: 3, vy: -4 };
 const Z_LIFE = 2.6;
-/** How often the drifting Z's are drawn anew, in seconds. */
-const Z_PACE = 0.25;
+/**
+ * How often the drifting Z's are drawn anew, in seconds. Z_EVERY and a sleeping breath's half are
+ * whole numbers of it and the Z's rise on its grid, so a night repeats every 7.2 s in 24 frames
+ * at most, which the host keeps: a pet left asleep all night sends no new pictures.
+ */
+const Z_PACE = 0.3;
 /**
  * A Z clock this far behind belongs to an earlier sleep: the next Z comes at once. Longer than a
  * planned page ever sleeps, so one that slept through a plan catches up with its Z's instead.
  */
 const Z_STALE = 60;
+
+/** The first Z moment at or after `t`: Z's rise on whole multiples of Z_EVERY. */
+function zMomentFrom(t: number): number {
+  return Math.ceil(t / Z_EVERY - 1e-9) * Z_EVERY;
+}
+
+/** A Z of this kind `age` seconds after it rose from the dot. */
+function zAged(kind: ParticleKind, age: number): Particle {
+  return makeParticle(kind, Z_FROM.x + Z_DRIFT.vx * age, Z_FROM.y + Z_DRIFT.vy * age, {
+    ...Z_DRIFT,
+    life: Z_LIFE,
+    age,
+  });
+}
 
 export class PetBrain {
   // Set by the owner.
@@ -100,6 +118,8 @@ export class PetBrain {
   private readonly random: () => number;
   /** The dt of the tick under way, which spawning allows for. */
   private spawnDt = 0;
+  /** The first Z moment of this night. */
+  private zSince = -Infinity;
 
   constructor(options: BrainOptions = {}) {
     this.random = options.random ?? Math.random;
@@ -445,7 +465,8 @@ export class PetBrain {
       if (this.idleSeconds < 1) this.rest = { kind: 'awake' };
       else if (t - rest.since > DOZE_OFF) {
         this.rest = { kind: 'asleep' };
-        this.spawnClock.set('z', t - Z_EVERY);
+        this.zSince = zMomentFrom(t);
+        this.spawnClock.set('z', this.zSince - Z_EVERY);
       }
     } else if (this.idleSeconds < 1) {
       this.wake();
@@ -469,8 +490,11 @@ export class PetBrain {
    */
   private spawnZs(t: number): void {
     let last = this.spawnClock.get('z') ?? -Infinity;
-    if (t - last > Z_STALE) last = t - Z_EVERY;
-    while (last + Z_EVERY <= t) {
+    if (t - last > Z_STALE) {
+      this.zSince = zMomentFrom(t);
+      last = this.zSince - Z_EVERY;
+    }
+    while (last + Z_EVERY <= t + 1e-9) {
       last += Z_EVERY;
       this.zCount += 1;
       // The tick then moves every particle on by its dt, this one included.
@@ -482,40 +506,33 @@ export class PetBrain {
 
   /** The `count`th Z of the night at `age` seconds. */
   private zAt(count: number, age: number): Particle {
-    return makeParticle(
-      count % 2 === 0 ? 'zBig' : 'zSmall',
-      Z_FROM.x + Z_DRIFT.vx * age,
-      Z_FROM.y + Z_DRIFT.vy * age,
-      {
-        ...Z_DRIFT,
-        life: Z_LIFE,
-        age,
-      },
-    );
+    return zAged(count % 2 === 0 ? 'zBig' : 'zSmall', age);
   }
 
   /**
-   * The particles of a pet left asleep at brain time `t` (from now on): its Z's drifted on and
-   * those yet to rise; other particles only as they are now.
+   * The particles of a pet left asleep at brain time `t` (from now on): the Z's of its night as
+   * last drawn on the Z_PACE grid, worked out from the Z clock alone (a Z that has just died may
+   * still show on the grid moment before now); other particles only as they are now.
    */
   particlesAt(t: number): Particle[] {
-    if (!this.onlyZs) return this.particles;
-    const ahead = t - this.now;
-    const drifted = this.particles.map((p) => ({
-      ...p,
-      age: p.age + ahead,
-      x: p.x + p.vx * ahead,
-      y: p.y + p.vy * ahead,
-    }));
-    const last = this.spawnClock.get('z') ?? t;
-    for (let k = 1; last + k * Z_EVERY <= t; k++)
-      drifted.push(this.zAt(this.zCount + k, t - (last + k * Z_EVERY)));
-    return drifted.filter((p) => p.age <= p.life);
+    const last = this.spawnClock.get('z');
+    if (!this.onlyZs || last === undefined) return this.particles;
+    const drawnAt = Math.floor(t / Z_PACE + 1e-9) * Z_PACE;
+    // Ages to the millisecond: the same moment of every night's cycle gives the same pixels.
+    const aged = (age: number) => Math.round(age * 1000) / 1000;
+    const zs: Particle[] = [];
+    for (let k = Math.ceil((drawnAt - Z_LIFE - last) / Z_EVERY - 1e-9); ; k++) {
+      const rose = last + k * Z_EVERY;
+      if (rose > drawnAt + 1e-9) break;
+      const age = aged(drawnAt - rose);
+      if (rose >= this.zSince - 1e-9 && age <= Z_LIFE) zs.push(this.zAt(this.zCount + k, age));
+    }
+    return zs;
   }
 
   /**
-   * The moments in (from, to] at which a pet left asleep draws its Z's again: on the quarter
-   * seconds, the pace a quiet page painted them at, so the host redraws no more often.
+   * The moments in (from, to] at which a pet left asleep draws its Z's again: on the Z_PACE grid,
+   * the pace a quiet page painted them at, so the host redraws no more often.
    */
   particleChanges(from: number, to: number): number[] {
     if (!this.onlyZs) return [];

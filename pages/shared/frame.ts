@@ -2,7 +2,7 @@
 
 import { FRAME_HEIGHT, FRAME_WIDTH, headTopRow, renderBody } from './figure';
 import { basePalette, bodyPalette } from './palette';
-import type { Particle, PetPose } from './pet_pose';
+import { particlePixel, type Particle, type PetPose } from './pet_pose';
 import { PixelGrid } from './pixel_grid';
 import { particleSprite } from './sprites';
 
@@ -63,6 +63,6 @@ export function renderFrame(pose: PetPose, particles: readonly Particle[] = []):
   if (pose.climb >= 0) drawRope(frame, pose);
   frame.draw(renderBody(pose));
   if (pose.paws === 'keyboard') drawKeyboard(frame, pose);
-  for (const p of particles) frame.draw(particleSprite(p.kind), Math.round(p.x), Math.round(p.y));
+  for (const p of particles) frame.draw(particleSprite(p.kind), particlePixel(p.x), particlePixel(p.y));
   return frame;
 }

@@ -116,13 +116,13 @@ describe('framePlan', () => {
     expect(seen).toBeGreaterThanOrEqual(2);
   });
 
-  it("plans a sleeping pet plan after plan as a pet drawing its Z's every quarter second draws it", () => {
+  it("plans a sleeping pet plan after plan as a pet drawing its Z's every 0.3 s draws it", () => {
     const asleep = () => {
       const brain = new PetBrain({ random: seeded(3) });
       brain.now = 50.0123;
       brain.idleSeconds = 900;
       brain.rest = { kind: 'drowsy', since: 45.9 };
-      brain.tick(0.2377); // falls asleep at 50.25: the first Z rises
+      brain.tick(0.3877); // falls asleep at 50.4, a Z moment: the first Z rises
       return brain;
     };
     const planned = asleep();
@@ -130,14 +130,15 @@ describe('framePlan', () => {
     expect(planned.particles.map((p) => p.kind)).toEqual(['zSmall']);
     let plans = 0;
     // Each plan runs to its end, where the page wakes, ticks once and plans again.
-    while (planned.now < 80) {
+    while (planned.now < 100) {
       const { steps, until } = framePlan(planned);
       expect(steps.length).toBeLessThanOrEqual(PLAN_STEPS);
       expect(until).toBeGreaterThan(planned.now + 3);
-      // Some four changes a second, breaths and Z's, not every pixel a Z passes; the plan covers [now, until).
+      // Some three changes a second, breaths and Z's, not every pixel a Z passes; the plan covers [now, until).
       expect(steps.length / (until - planned.now)).toBeLessThan(5);
-      while (ticking.now + 0.25 < until - 1e-9) {
-        ticking.tick(0.25);
+      while (ticking.now + 0.3 < until - 1e-9) {
+        // On the tenths exactly, as a page's clock would land there, not 1e-14 short of a breath.
+        ticking.tick(Math.round((ticking.now + 0.3) * 10) / 10 - ticking.now);
         const shown = steps.filter((s) => s.at <= ticking.now + 1e-9).at(-1)!;
         expect(shown.key, `at ${ticking.now}`).toBe(frameKey(ticking.pose(), ticking.particles));
       }
@@ -147,5 +148,24 @@ describe('framePlan', () => {
     }
     expect(plans).toBeGreaterThanOrEqual(3);
     expect(planned.zCount).toBe(ticking.zCount);
+  });
+
+  it('repeats a night in a few frames, however late the page wakes for its next plan', () => {
+    const brain = new PetBrain({ random: seeded(5) });
+    brain.now = 1000.0457;
+    brain.idleSeconds = 900;
+    brain.rest = { kind: 'drowsy', since: 990 };
+    brain.tick(0.05);
+    const late = seeded(9);
+    const keys = new Set<string>();
+    // An hour asleep, the page waking up to 40 ms after each plan's end (timers are late).
+    while (brain.now < 4600) {
+      const { steps, until } = framePlan(brain);
+      // The night's first Z rises alone; from then on the night repeats.
+      for (const step of steps) if (step.at > 1010) keys.add(step.key);
+      brain.tick(until - brain.now + late() * 0.04);
+    }
+    // Far fewer than the frames the host keeps, so none is ever drawn or sent twice.
+    expect(keys.size).toBeLessThanOrEqual(24);
   });
 });

@@ -2,7 +2,7 @@
 // clock alone (breaths, glances, blinks), so the host can show them on time by itself
 // while the page sleeps. A plan sent before is kept while it still shows what is wanted.
 import type { PetBrain } from './brain';
-import type { Particle, PetPose } from './pet_pose';
+import { particlePixel, type Particle, type PetPose } from './pet_pose';
 import { clockChanges } from './pose';
 
 /** How far ahead, in seconds, a plan reaches when nothing happens sooner. */
@@ -30,7 +30,7 @@ export type PlannedPose = PlanStep & { pose: PetPose; particles: readonly Partic
 
 /** A frame as text: the pose and where its particles are drawn; equal texts, equal pixels. */
 export function frameKey(pose: PetPose, particles: readonly Particle[]): string {
-  const drawn = particles.map((p) => `${p.kind}@${Math.round(p.x)},${Math.round(p.y)}`).join(';');
+  const drawn = particles.map((p) => `${p.kind}@${particlePixel(p.x)},${particlePixel(p.y)}`).join(';');
   return JSON.stringify(pose) + (particles.length > 0 ? `|${drawn}` : '');
 }
 

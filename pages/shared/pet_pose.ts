@@ -69,6 +69,14 @@ export interface Particle {
   life: number;
 }
 
+/**
+ * The pixel a particle coordinate is drawn at. Float dust is shed first, so a position worked out
+ * ahead and one reached tick by tick land on the same pixel even on a half.
+ */
+export function particlePixel(v: number): number {
+  return Math.round(Math.round(v * 1e6) / 1e6);
+}
+
 export function makeParticle(
   kind: ParticleKind,
   x: number,
