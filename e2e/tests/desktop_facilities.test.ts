@@ -102,12 +102,12 @@ describe('tray icon', () => {
     expect(await received('menu')).toEqual(['hide', 'f25']);
   });
 
-  it('writes each icon as a fresh PNG in the runtime folder and removes the one before', async () => {
+  it('writes each picture once, named by its pixels, and names a picture shown before as before', async () => {
     const folder = join(runtimeDir, 'mochi');
     const before = (await watcher.read()).properties;
     expect(before.IconThemePath).toBe(folder);
     const first = join(folder, `${String(before.IconName)}.png`);
-    expect(readdirSync(folder)).toEqual([`${String(before.IconName)}.png`]);
+    expect(readdirSync(folder)).toContain(`${String(before.IconName)}.png`);
     expect((await run('convert', [first, '-format', '%[pixel:p{5,5}]', 'info:'])).stdout).toBe(
       'srgba(32,191,169,1)',
     );
@@ -115,11 +115,24 @@ describe('tray icon', () => {
     expect(await op('tray.update', `{ icon: ${icon([242, 129, 152, 255])} }`)).toBe('ok');
     const after = (await watcher.read()).properties;
     expect(after.IconName).not.toBe(before.IconName);
-    expect(existsSync(first)).toBe(false);
     const second = join(folder, `${String(after.IconName)}.png`);
     expect((await run('convert', [second, '-format', '%[pixel:p{5,5}]', 'info:'])).stdout).toBe(
       'srgba(242,129,152,1)',
     );
+
+    // Back to the first picture: its name again, and no new file.
+    const files = readdirSync(folder).sort();
+    expect(files).toContain(`${String(before.IconName)}.png`);
+    expect(await op('tray.update', `{ icon: ${icon([32, 191, 169, 255])} }`)).toBe('ok');
+    expect((await watcher.read()).properties.IconName).toBe(before.IconName);
+    expect(readdirSync(folder).sort()).toEqual(files);
+
+    // Many pictures later only a few files are left, the one showing among them.
+    for (let shade = 0; shade < 12; shade++)
+      expect(await op('tray.update', `{ icon: ${icon([shade * 20, 40, 90, 255])} }`)).toBe('ok');
+    const last = (await watcher.read()).properties.IconName;
+    expect(readdirSync(folder).length).toBeLessThanOrEqual(8);
+    expect(readdirSync(folder)).toContain(`${String(last)}.png`);
   });
 });
 
@@ -141,7 +154,6 @@ describe('pop-up menu', () => {
     expect((await received('menu')).at(-1)).toBe('hide');
   });
 });
-
 
 describe('global shortcuts', () => {
   it('raises `shortcut` once per press, refuses a combination another client holds, and lets go', async () => {

@@ -123,8 +123,8 @@ describe('tray icon', () => {
     await debug(app, 'pref', 'color=pink');
     await waitFor(async () => (await iconColours('dog-pink')).includes('242,129,152,255'), 'a pink icon');
     expect((await iconColours('dog-pink')).sort()).toEqual(['19,33,44,255', '242,129,152,255']);
-    // Each picture had its own file; only the current one is left.
-    expect(readdirSync(join(runtimeDir, 'mochi'))).toEqual([`${String(await property('IconName'))}.png`]);
+    // Each picture has its own file, the one showing among them.
+    expect(readdirSync(join(runtimeDir, 'mochi'))).toContain(`${String(await property('IconName'))}.png`);
   });
 
   it('hides the pet and brings it back', async () => {

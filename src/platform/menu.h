@@ -21,6 +21,8 @@ struct MenuEntry {
     bool enabled = true;
     bool checked = false;           // check items
     std::vector<MenuEntry> entries; // submenus
+
+    bool operator==(const MenuEntry&) const = default;
 };
 
 using Menu = std::vector<MenuEntry>;

@@ -1,13 +1,18 @@
 // The tray icon as an Ayatana AppIndicator: a StatusNotifierItem with its menu exported over
 // D-Bus where a watcher runs, an XEmbed icon where only an old-style tray exists, nothing (and
-// no error) where neither does. Hosts read the icon as a named PNG file from a theme folder, so
-// every change is written under a fresh name and the previous file removed.
+// no error) where neither does. Hosts read the icon as a named PNG file from a theme folder and
+// cache it by name, so each picture is written under a name drawn from its pixels: a changed
+// picture gets a new name, and one shown before keeps its old one (the icon theme behind the
+// indicator remembers every name it was asked about, so names must not be endless).
 #include "core/file_io.h"
 #include "platform/linux/g_ptr.h"
 #include "platform/linux/gtk_menu.h"
-#include "platform/random_token.h"
 #include "platform/tray.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <dirent.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -18,6 +23,8 @@ namespace mochi {
 namespace {
 
 constexpr std::string_view kIconPrefix = "tray-";
+// Icon files kept for a return to an earlier picture (the pet's states are few).
+constexpr std::size_t kKeptIcons = 8;
 
 std::string icon_folder() {
     return std::string(g_get_user_runtime_dir()) + "/mochi";
@@ -59,7 +66,7 @@ class AppIndicatorTray final : public Tray {
     AppIndicatorTray(std::string id, MenuChoice choice) : m_id(std::move(id)), m_choice(std::move(choice)) {}
 
     ~AppIndicatorTray() override {
-        if (!m_icon_file.empty()) ::unlink(m_icon_file.c_str());
+        for (const std::string& name : m_icon_names) ::unlink(icon_file(name).c_str());
     }
 
     Result<void> show(const TrayImage& icon, const Menu& menu, const std::string& tooltip) override {
@@ -86,14 +93,14 @@ class AppIndicatorTray final : public Tray {
         if (!m_indicator) return {};
         if (tooltip) set_tooltip(*tooltip);
         if (icon) {
-            const std::string old_file = m_icon_file;
             auto name = write_icon(*icon);
             if (!name) return failure(name.error());
-            app_indicator_set_icon_full(m_indicator.get(), name->c_str(), m_tooltip.c_str());
-            m_icon_name = *name;
-            if (!old_file.empty()) ::unlink(old_file.c_str());
+            if (*name != m_icon_name) {
+                app_indicator_set_icon_full(m_indicator.get(), name->c_str(), m_tooltip.c_str());
+                m_icon_name = *name;
+            }
         }
-        if (menu) set_menu(*menu);
+        if (menu && *menu != m_menu_shown) set_menu(*menu);
         return {};
     }
 
@@ -102,23 +109,43 @@ class AppIndicatorTray final : public Tray {
   private:
     // Hosts show the title, or the icon's description, as the tooltip.
     void set_tooltip(const std::string& tooltip) {
+        if (tooltip == m_tooltip && !m_tooltip.empty()) return;
         m_tooltip = tooltip;
         app_indicator_set_title(m_indicator.get(), tooltip.c_str());
         const std::string icon = m_icon_name; // the indicator's own copy may be replaced
         app_indicator_set_icon_full(m_indicator.get(), icon.c_str(), tooltip.c_str());
     }
 
-    // Writes the icon under a fresh name and yields that name (the file name without ".png").
+    static std::string icon_file(const std::string& name) { return icon_folder() + "/" + name + ".png"; }
+
+    // Writes the icon under the name its pixels give, unless written already, and yields that name
+    // (the file name without ".png").
     Result<std::string> write_icon(const TrayImage& icon) {
         auto png = png_bytes(icon);
         if (!png) return failure(png.error());
-        auto token = random_token(6);
-        if (!token) return failure(token.error());
-        const std::string name = std::string(kIconPrefix) + *token;
-        const std::string file = icon_folder() + "/" + name + ".png";
+        std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a
+        for (unsigned char byte : *png) hash = (hash ^ byte) * 0x100000001b3ULL;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        const std::string name = std::string(kIconPrefix) + hex;
+        const std::string file = icon_file(name);
+        auto known = std::ranges::find(m_icon_names, name);
+        if (known != m_icon_names.end() && ::access(file.c_str(), R_OK) == 0) {
+            m_icon_names.erase(known);
+            m_icon_names.push_back(name);
+            return name;
+        }
+        if (known != m_icon_names.end()) m_icon_names.erase(known);
         if (auto written = write_file_whole(file, *png, 0600); !written)
             return failure(file + ": " + written.error());
-        m_icon_file = file;
+        m_icon_names.push_back(name);
+        // The oldest pictures go, never the one showing.
+        while (m_icon_names.size() > kKeptIcons) {
+            std::string oldest = std::move(m_icon_names.front());
+            m_icon_names.pop_front();
+            if (oldest == m_icon_name) m_icon_names.push_back(std::move(oldest));
+            else ::unlink(icon_file(oldest).c_str());
+        }
         return name;
     }
 
@@ -129,13 +156,15 @@ class AppIndicatorTray final : public Tray {
         app_indicator_set_menu(m_indicator.get(), GTK_MENU(built.get()));
         if (m_menu) gtk_widget_destroy(m_menu.get());
         m_menu = std::move(built);
+        m_menu_shown = menu;
     }
 
     std::string m_id;
     MenuChoice m_choice;
     GObjectPtr<AppIndicator> m_indicator;
     GObjectPtr<GtkWidget> m_menu;
-    std::string m_icon_file;
+    Menu m_menu_shown;
+    std::deque<std::string> m_icon_names; // written this run, oldest first
     std::string m_icon_name;
     std::string m_tooltip;
 };

@@ -107,8 +107,12 @@ void ShellWindow::send_now(std::string_view event, const std::string& payload_te
     g_variant_dict_insert(&arguments, "event", "s", std::string(event).c_str());
     g_variant_dict_insert(&arguments, "payload", "s", payload_text.c_str());
     static constexpr char kBody[] = "window.__mochi?.deliver(event, payload)";
-    webkit_web_view_call_async_javascript_function(m_view, kBody, -1, g_variant_dict_end(&arguments), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+    // WebKit reads the arguments without taking the floating reference, so ours is dropped here:
+    // left floating, every event would leak its arguments.
+    GVariant* args = g_variant_ref_sink(g_variant_dict_end(&arguments));
+    webkit_web_view_call_async_javascript_function(m_view, kBody, -1, args, nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr);
+    g_variant_unref(args);
 }
 
 void ShellWindow::show() {
