@@ -49,9 +49,10 @@ const Z_FROM = { x: 31, y: 13 };
 const Z_DRIFT = { vx: 3, vy: -4 };
 const Z_LIFE = 2.6;
 /**
- * How often the drifting Z's are drawn anew, in seconds. Z_EVERY and a sleeping breath's half are
- * whole numbers of it and the Z's rise on its grid, so a night repeats every 7.2 s in 24 frames
- * at most, which the host keeps: a pet left asleep all night sends no new pictures.
+ * How often the drifting Z's are drawn anew, in seconds, on a grid that starts when the pet falls
+ * asleep. Z_EVERY is a whole number of it, so the Z's take the same 12 drawings every 3.6 s, each
+ * with the breath in or out: 24 frames, which the host keeps, so a pet left asleep all night
+ * draws and sends no new pictures.
  */
 const Z_PACE = 0.3;
 /**
@@ -59,11 +60,6 @@ const Z_PACE = 0.3;
  * planned page ever sleeps, so one that slept through a plan catches up with its Z's instead.
  */
 const Z_STALE = 60;
-
-/** The first Z moment at or after `t`: Z's rise on whole multiples of Z_EVERY. */
-function zMomentFrom(t: number): number {
-  return Math.ceil(t / Z_EVERY - 1e-9) * Z_EVERY;
-}
 
 /** A Z of this kind `age` seconds after it rose from the dot. */
 function zAged(kind: ParticleKind, age: number): Particle {
@@ -118,7 +114,7 @@ export class PetBrain {
   private readonly random: () => number;
   /** The dt of the tick under way, which spawning allows for. */
   private spawnDt = 0;
-  /** The first Z moment of this night. */
+  /** When this night's first Z rose: its Z's and their drawing grid count from here. */
   private zSince = -Infinity;
 
   constructor(options: BrainOptions = {}) {
@@ -465,8 +461,8 @@ export class PetBrain {
       if (this.idleSeconds < 1) this.rest = { kind: 'awake' };
       else if (t - rest.since > DOZE_OFF) {
         this.rest = { kind: 'asleep' };
-        this.zSince = zMomentFrom(t);
-        this.spawnClock.set('z', this.zSince - Z_EVERY);
+        this.zSince = t;
+        this.spawnClock.set('z', t - Z_EVERY);
       }
     } else if (this.idleSeconds < 1) {
       this.wake();
@@ -491,8 +487,8 @@ export class PetBrain {
   private spawnZs(t: number): void {
     let last = this.spawnClock.get('z') ?? -Infinity;
     if (t - last > Z_STALE) {
-      this.zSince = zMomentFrom(t);
-      last = this.zSince - Z_EVERY;
+      this.zSince = t;
+      last = t - Z_EVERY;
     }
     while (last + Z_EVERY <= t + 1e-9) {
       last += Z_EVERY;
@@ -517,7 +513,7 @@ export class PetBrain {
   particlesAt(t: number): Particle[] {
     const last = this.spawnClock.get('z');
     if (!this.onlyZs || last === undefined) return this.particles;
-    const drawnAt = Math.floor(t / Z_PACE + 1e-9) * Z_PACE;
+    const drawnAt = this.zGrid(Math.floor((t - this.zSince) / Z_PACE + 1e-9));
     // Ages to the millisecond: the same moment of every night's cycle gives the same pixels.
     const aged = (age: number) => Math.round(age * 1000) / 1000;
     const zs: Particle[] = [];
@@ -537,8 +533,14 @@ export class PetBrain {
   particleChanges(from: number, to: number): number[] {
     if (!this.onlyZs) return [];
     const times: number[] = [];
-    for (let k = Math.floor(from / Z_PACE) + 1; k * Z_PACE <= to; k++) times.push(k * Z_PACE);
+    for (let k = Math.floor((from - this.zSince) / Z_PACE) + 1; this.zGrid(k) <= to; k++)
+      times.push(this.zGrid(k));
     return times;
+  }
+
+  /** The `k`th moment of this night's drawing grid. */
+  private zGrid(k: number): number {
+    return this.zSince + k * Z_PACE;
   }
 
   private spawn(t: number): void {

@@ -122,7 +122,7 @@ describe('framePlan', () => {
       brain.now = 50.0123;
       brain.idleSeconds = 900;
       brain.rest = { kind: 'drowsy', since: 45.9 };
-      brain.tick(0.3877); // falls asleep at 50.4, a Z moment: the first Z rises
+      brain.tick(0.3877); // falls asleep at 50.4: the first Z rises at once
       return brain;
     };
     const planned = asleep();
