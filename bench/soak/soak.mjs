@@ -482,7 +482,13 @@ clearInterval(sampler);
 const endInventory = appExit === null ? inventory() : null;
 
 const alive = appExit === null;
-const seen = alive ? (await dump()).agentEvents : undefined;
+const finalDump = alive ? await dump() : undefined;
+const seen = finalDump?.agentEvents;
+// What the pet was doing while left alone: a bubble or a trip there means it was not quiet.
+if (finalDump !== undefined)
+  console.log(
+    `left alone: bubble ${JSON.stringify(finalDump.bubble ?? null)}, pass-through ${finalDump.passThrough}, trip ${JSON.stringify(finalDump.wander?.trip ?? null)}`,
+  );
 perchWindow?.kill();
 if (appExit === null) {
   await page('pet', 'window.__mochi.invoke("quit"); return true').catch(() => undefined);
