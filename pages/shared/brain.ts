@@ -461,8 +461,8 @@ export class PetBrain {
       if (this.idleSeconds < 1) this.rest = { kind: 'awake' };
       else if (t - rest.since > DOZE_OFF) {
         this.rest = { kind: 'asleep' };
-        this.zSince = t;
-        this.spawnClock.set('z', t - Z_EVERY);
+        // A new night: the spawn below starts its Z clock and rises the first Z at once.
+        this.spawnClock.delete('z');
       }
     } else if (this.idleSeconds < 1) {
       this.wake();

@@ -129,16 +129,12 @@ class AppIndicatorTray final : public Tray {
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
         const std::string name = std::string(kIconPrefix) + hex;
         const std::string file = icon_file(name);
-        auto known = std::ranges::find(m_icon_names, name);
-        if (known != m_icon_names.end() && ::access(file.c_str(), R_OK) == 0) {
-            m_icon_names.erase(known);
-            m_icon_names.push_back(name);
-            return name;
+        const bool kept = std::erase(m_icon_names, name) > 0 && ::access(file.c_str(), R_OK) == 0;
+        if (!kept) {
+            if (auto written = write_file_whole(file, *png, 0600); !written)
+                return failure(file + ": " + written.error());
         }
-        if (known != m_icon_names.end()) m_icon_names.erase(known);
-        if (auto written = write_file_whole(file, *png, 0600); !written)
-            return failure(file + ": " + written.error());
-        m_icon_names.push_back(name);
+        m_icon_names.push_back(name); // the newest stays longest
         // The oldest pictures go, never the one showing.
         while (m_icon_names.size() > kKeptIcons) {
             std::string oldest = std::move(m_icon_names.front());
