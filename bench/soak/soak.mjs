@@ -5,9 +5,11 @@
 // process of the app. Run through bench/soak/run, which provides the X server.
 import { execFile, spawn } from 'node:child_process';
 import {
+  copyFileSync,
   existsSync,
   mkdirSync,
   mkdtempSync,
+  openSync,
   readdirSync,
   readlinkSync,
   readFileSync,
@@ -54,7 +56,10 @@ const appEnv = {
   MOCHI_DEBUG_DIR: debugDir,
   MOCHI_TEST_CONTROL: '1',
 };
-const app = spawn(join(build, 'mochi'), [], { env: appEnv, stdio: 'ignore' });
+// What the app says on stderr (WebKit's and GLib's warnings, JSC_logGC=1 lines) is kept beside
+// the figures.
+const appLog = openSync(join(home, 'app.log'), 'a');
+const app = spawn(join(build, 'mochi'), [], { env: appEnv, stdio: ['ignore', 'ignore', appLog] });
 let appExit = null;
 app.once('exit', (code, signal) => (appExit = { code, signal }));
 
@@ -132,6 +137,9 @@ function readProcess(pid) {
     kind: kindOf(pid),
     cpuTicks,
     privateKiB: kib('Private_Clean') + kib('Private_Dirty'),
+    // The dirty part is what the process wrote (heaps, caches); the clean part is mostly library
+    // pages only it has touched, which the kernel may drop and read back.
+    dirtyKiB: kib('Private_Dirty'),
     fds: readdirSync(`/proc/${pid}/fd`).length,
     threads: Number(/^Threads:\s+(\d+)/m.exec(status)?.[1] ?? 0),
   };
@@ -198,11 +206,13 @@ function sample() {
   };
   for (const kind of ['ui', 'web', 'net', 'other']) {
     row[`${kind}MiB`] = 0;
+    row[`${kind}DirtyMiB`] = 0;
     row[`${kind}Cpu`] = 0;
   }
   const seconds = previous.size > 0 ? (Date.now() - previous.get('at')) / 1000 : 0;
   for (const p of processes) {
     row[`${p.kind}MiB`] += p.privateKiB / 1024;
+    row[`${p.kind}DirtyMiB`] += p.dirtyKiB / 1024;
     row.fds += p.fds;
     row.threads += p.threads;
     const before = previous.get(p.pid);
@@ -489,6 +499,13 @@ if (finalDump !== undefined)
   console.log(
     `left alone: bubble ${JSON.stringify(finalDump.bubble ?? null)}, pass-through ${finalDump.passThrough}, trip ${JSON.stringify(finalDump.wander?.trip ?? null)}`,
   );
+// SOAK_HOLD=<file>: the used app stays up, its process ids in <file>, until <file> is removed, so
+// that what a used app costs can be looked at with other tools.
+if (alive && process.env.SOAK_HOLD) {
+  writeFileSync(process.env.SOAK_HOLD, JSON.stringify({ home, pids: processTree(app.pid) }) + '\n');
+  console.log(`soak: holding the app until ${process.env.SOAK_HOLD} is removed`);
+  while (existsSync(process.env.SOAK_HOLD) && appExit === null) await sleep(1000);
+}
 perchWindow?.kill();
 if (appExit === null) {
   await page('pet', 'window.__mochi.invoke("quit"); return true').catch(() => undefined);
@@ -518,6 +535,8 @@ const columns = [
   'fds',
   'threads',
   'procs',
+  'uiDirtyMiB',
+  'webDirtyMiB',
 ];
 writeFileSync(
   csv,
@@ -549,7 +568,7 @@ set grid
 set multiplot layout 3,1 title 'Mochi soak, ${minutes} min (left alone from ${((quietAt - started) / 60000).toFixed(1)} min)'
 set xlabel 'minutes'
 set ylabel 'private MiB'
-plot '${csv}' using ($1/60):7 skip 1 with lines lw 2 title 'total', '' using ($1/60):3 skip 1 with lines title 'UI', '' using ($1/60):4 skip 1 with lines title 'web', '' using ($1/60):5 skip 1 with lines title 'network'
+plot '${csv}' using ($1/60):7 skip 1 with lines lw 2 title 'total', '' using ($1/60):3 skip 1 with lines title 'UI', '' using ($1/60):4 skip 1 with lines title 'web', '' using ($1/60):5 skip 1 with lines title 'network', '' using ($1/60):16 skip 1 with lines dt 2 title 'UI written', '' using ($1/60):17 skip 1 with lines dt 2 title 'web written'
 set ylabel '% of a core'
 plot '${csv}' using ($1/60):12 skip 1 with lines lw 2 title 'total', '' using ($1/60):8 skip 1 with lines title 'UI', '' using ($1/60):9 skip 1 with lines title 'web', '' using ($1/60):10 skip 1 with lines title 'network', 0.6 with lines dt 2 lc rgb 'red' title 'quiet goal'
 set ylabel 'count'
@@ -570,9 +589,12 @@ const goals = {
   relay: seen === relays.sent && relays.failed === 0,
   alive,
 };
-console.log(`samples: ${samples.length}; csv ${csv}; plot ${png}`);
+console.log(`samples: ${samples.length}; csv ${csv}; plot ${png}; the app's log beside them`);
 console.log(
   `private memory: ${first.totalMiB.toFixed(1)} MiB at start, ${baseMem.toFixed(1)} MiB in minute ${baseMin}, ${endMem.toFixed(1)} MiB in the last minute (UI ${last.uiMiB.toFixed(1)}, web ${last.webMiB.toFixed(1)}, network ${last.netMiB.toFixed(1)})`,
+);
+console.log(
+  `of which written (private dirty): UI ${mean(baseRows, 'uiDirtyMiB').toFixed(1)} -> ${mean(endRows, 'uiDirtyMiB').toFixed(1)} MiB, web ${mean(baseRows, 'webDirtyMiB').toFixed(1)} -> ${mean(endRows, 'webDirtyMiB').toFixed(1)} MiB`,
 );
 console.log(`growth after minute ${baseMin}: ${growth.toFixed(2)}% (goal <= 5%): ${ok(goals.growth)}`);
 console.log(
@@ -604,6 +626,7 @@ if (failures.size > 0)
   console.log(`steps that failed: ${[...failures].map(([n, c]) => `${n} x${c}`).join(', ')}`);
 if (skipped.size > 0) console.log(`steps skipped: ${[...skipped].join(', ')}`);
 if (!goals.alive) console.log(`the app ended during the soak: ${JSON.stringify(appExit)}`);
+copyFileSync(join(home, 'app.log'), join(outDir, `soak-${stamp}.log`));
 rmSync(home, { recursive: true, force: true });
 // SOAK_GATES=steady (the test command's five-minute run) decides by the goals that do not move
 // with the machine's load; memory growth and quiet CPU are printed all the same.
