@@ -127,6 +127,20 @@ describe('tray icon', () => {
     expect(readdirSync(join(runtimeDir, 'mochi'))).toContain(`${String(await property('IconName'))}.png`);
   });
 
+  it('changes texts and marks in place, so the exported items keep their ids', async () => {
+    const before = (await watcher.read()).layout;
+    const ids = ['고양이', '숨기기', '설정…'].map((label) => menuId(before, label));
+    await choose('고양이');
+    await waitFor(async () => (await lines()).includes('  [x] 고양이'), 'the cat checked');
+    await debug(app, 'pref', 'language=en');
+    await waitFor(async () => (await lines())[0] === 'Focus timer >', 'the English menu');
+    const after = (await watcher.read()).layout;
+    expect(['Cat', 'Hide', 'Settings…'].map((label) => menuId(after, label))).toEqual(ids);
+    expect((await lines()).slice(6, 9)).toEqual(['  [ ] Mochi', '  [ ] Dog', '  [x] Cat']);
+    await debug(app, 'pref', 'language=ko');
+    await waitFor(async () => (await lines())[0] === '집중 타이머 >', 'the Korean menu again');
+  });
+
   it('hides the pet and brings it back', async () => {
     await choose('숨기기');
     await stateWhere((s) => s.prefs.hidden === true && s.peeking, 'the pet peeking');

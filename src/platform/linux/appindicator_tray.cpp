@@ -146,6 +146,13 @@ class AppIndicatorTray final : public Tray {
     }
 
     void set_menu(const Menu& menu) {
+        // A new menu makes the exporter mirror every item afresh, and a host showing the menu
+        // closes it; a menu that only changed its texts, marks or ids is changed in place.
+        if (m_menu && same_layout(m_menu_shown, menu)) {
+            update_gtk_menu(m_menu.get(), menu);
+            m_menu_shown = menu;
+            return;
+        }
         // Our own reference keeps the old menu alive until it is destroyed here, whatever the
         // indicator does with its reference.
         GObjectPtr<GtkWidget> built(GTK_WIDGET(g_object_ref_sink(build_gtk_menu(menu, m_choice))));
