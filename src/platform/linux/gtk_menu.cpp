@@ -57,9 +57,20 @@ void fill(GtkMenuShell* shell, const Menu& menu, const std::shared_ptr<const Men
     }
 }
 
+} // namespace
+
+bool same_layout(const Menu& a, const Menu& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind) return false;
+        if (a[i].kind == MenuEntryKind::Submenu && !same_layout(a[i].entries, b[i].entries)) return false;
+    }
+    return true;
+}
+
 // Walks the built items beside their descriptions; `same_layout` has matched them one to one.
-void update(GtkMenuShell* shell, const Menu& menu) {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+void update_gtk_menu(GtkWidget* built, const Menu& menu) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(built));
     GList* child = children;
     for (const MenuEntry& entry : menu) {
         GtkWidget* item = GTK_WIDGET(child->data);
@@ -81,26 +92,11 @@ void update(GtkMenuShell* shell, const Menu& menu) {
                                               reinterpret_cast<gpointer>(&on_activate), nullptr);
         }
         if (entry.kind == MenuEntryKind::Submenu)
-            update(GTK_MENU_SHELL(gtk_menu_item_get_submenu(GTK_MENU_ITEM(item))), entry.entries);
+            update_gtk_menu(gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)), entry.entries);
         if (bool(gtk_widget_get_sensitive(item)) != entry.enabled)
             gtk_widget_set_sensitive(item, entry.enabled);
     }
     g_list_free(children);
-}
-
-} // namespace
-
-bool same_layout(const Menu& a, const Menu& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind) return false;
-        if (a[i].kind == MenuEntryKind::Submenu && !same_layout(a[i].entries, b[i].entries)) return false;
-    }
-    return true;
-}
-
-void update_gtk_menu(GtkWidget* built, const Menu& menu) {
-    update(GTK_MENU_SHELL(built), menu);
 }
 
 GtkWidget* build_gtk_menu(const Menu& menu, const MenuChoice& choice) {
