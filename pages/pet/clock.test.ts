@@ -186,6 +186,65 @@ describe('counting', () => {
   });
 });
 
+describe('napping', () => {
+  function fallAsleep(): void {
+    host.lastInput = clockNow - 300_000;
+    pet.brain.idleSeconds = 300;
+    pet.brain.tick(1);
+    pet.brain.tick(5);
+    expect(pet.brain.asleep).toBe(true);
+  }
+
+  /** A quiet minute with a click the pet cannot see at second 37; returns how many ticks it took. */
+  async function quietMinute(nap: boolean): Promise<number> {
+    let ticked = 0;
+    for (let second = 0; second < 60;) {
+      const step = nap ? Math.min(60 - second, clock.nextTickIn()) : 1;
+      if (second < 37 && second + step >= 37) host.lastInput = clockNow + (37 - second) * 1000;
+      second += step;
+      clockNow += step * 1000;
+      await clock.tick(step);
+      ticked++;
+    }
+    return ticked;
+  }
+
+  it('a sleeping pet ticks every fifth second and counts just as one that ticks every second', async () => {
+    await ticks(3);
+    fallAsleep();
+    const start = clockNow;
+    const napped = await quietMinute(true);
+    const napping = { stats: { ...pet.stats.today }, n: clock.tickNumber, idle: pet.brain.idleSeconds };
+
+    clockNow = start - 3000;
+    host = new FakeHost();
+    ({ pet, stored } = fakePet(newActivityStats()));
+    clock = new ActivityClock(pet, host, () => clockNow);
+    clock.rollDay();
+    await ticks(3);
+    fallAsleep();
+    expect(await quietMinute(false)).toBe(60);
+    expect(napped).toBeLessThan(25); // every second only for a while after the click
+    expect(napping).toEqual({ stats: pet.stats.today, n: clock.tickNumber, idle: pet.brain.idleSeconds });
+    expect(pet.stats.today.activeSeconds).toBeGreaterThan(3); // the click counted
+  });
+
+  it.each([
+    ['a sleeping pet naps to the fifth second', () => {}, 5],
+    ['an awake pet ticks every second', () => pet.brain.wake(), 1],
+    ['a focus timer ticks every second', () => clock.startFocus(25), 1],
+    ['input the pet saw ends the nap', () => clock.noteInput(), 1],
+    ['so does a reading with input the pet did not see', () => (host.lastInput = clockNow - 3000), 1],
+  ])('%s', async (_name, change, seconds) => {
+    await ticks(5);
+    fallAsleep();
+    await ticks(5);
+    change();
+    if (host.lastInput === clockNow - 3000) await ticks(5);
+    expect(clock.nextTickIn()).toBe(seconds);
+  });
+});
+
 describe('break reminder', () => {
   it('comes after 3000 counted seconds, held back by a focus timer, then alternates', async () => {
     clock.breakCount = 2998;

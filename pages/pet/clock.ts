@@ -116,11 +116,38 @@ export class ActivityClock {
     return reading.idle + (t - reading.at) / 1000 < SPARSE_IDLE;
   }
 
-  async tick(): Promise<void> {
-    const n = ++this.tickNumber;
+  /**
+   * A sleeping pet with no focus timer shows nothing that changes by the second, so the clock naps
+   * until the next fifth second, when it asks the host anyway. Input the pet sees, a focus timer or
+   * anything that wakes the pet ends the nap: the page then ticks at the next whole second. So
+   * does a reading that says the user was back (the pet wakes at input less than a second old).
+   */
+  napping(): boolean {
+    const reading = this.reading;
+    return (
+      this.pet.brain.asleep &&
+      this.timer === null &&
+      !this.inputSeen &&
+      reading !== null &&
+      reading.idle >= SPARSE_IDLE
+    );
+  }
+
+  /** Whole seconds from this tick to the next. */
+  nextTickIn(): number {
+    return this.napping() ? 5 - (this.tickNumber % 5) : 1;
+  }
+
+  /** One tick, `seconds` after the last: the seconds it napped through count as quiet ones. */
+  async tick(seconds = 1): Promise<void> {
     const { brain, prefs } = this.pet;
+    const t = this.now();
+    for (let s = Math.max(1, Math.floor(seconds)) - 1; s >= 1; s--) {
+      this.tickNumber++;
+      this.uncounted.push(t - s * 1000);
+    }
+    const n = ++this.tickNumber;
     try {
-      const t = this.now();
       if (!this.askNow(n, t)) {
         const reading = this.reading!;
         brain.idleSeconds = reading.idle + (t - reading.at) / 1000;

@@ -127,7 +127,11 @@ export class PetController implements PetContext {
   /** What the host shows by itself while the pet is planned; null after a plain frame. */
   private plan: ShownPlan | null = null;
   private perchTimer: ReturnType<typeof setInterval> | null = null;
-  /** Runs with the clock's tick once a second. */
+  private clockTimer: ReturnType<typeof setTimeout> | null = null;
+  /** When the clock last ticked and when it ticks next, on the page's monotonic clock. */
+  private clockFrom = 0;
+  private clockDue = 0;
+  /** Runs with each tick of the clock: every second, every fifth while it naps. */
   everySecond: () => void = () => {};
 
   readonly menus: PetMenus;
@@ -267,15 +271,8 @@ export class PetController implements PetContext {
       })
       .catch(() => {}); // without the font the bubble keeps the fallback face
     this.frameTick();
-    setInterval(() => {
-      // A planned pet's brain waits for its next event (idle time moves its rest a few seconds
-      // late at most); only a changed bubble, the focus timer's text, is shown at once.
-      void this.clock.tick().then(() => {
-        if (this.planned()) this.updateBubble(false);
-        else this.kick();
-      });
-      this.everySecond();
-    }, 1000);
+    this.clockFrom = performance.now();
+    this.scheduleClock(this.clock.nextTickIn());
     this.setPerchPoll(p.perch);
     this.view.stage.style.visibility = 'visible';
     this.refreshView(true);
@@ -467,6 +464,41 @@ export class PetController implements PetContext {
     return inHost && b.plannable && this.passThrough && !this.wander.busy() && !(b.thinking && !this.peeking);
   }
 
+  // ---- the one-second clock ----
+
+  /** Ticks on whole seconds from the first, also across naps, so it counts no second twice or never. */
+  private scheduleClock(seconds: number): void {
+    if (this.clockTimer !== null) clearTimeout(this.clockTimer);
+    this.clockDue = this.clockFrom + seconds * 1000;
+    this.clockTimer = setTimeout(
+      () => this.clockTick(seconds),
+      Math.max(0, this.clockDue - performance.now()),
+    );
+  }
+
+  private clockTick(seconds: number): void {
+    this.clockTimer = null;
+    // A page held up for longer (a stall) starts its seconds afresh instead of catching up.
+    const now = performance.now();
+    this.clockFrom = now - this.clockDue > 1000 ? now : this.clockDue;
+    // A planned pet's brain waits for its next event (idle time moves its rest a few seconds
+    // late at most); only a changed bubble, the focus timer's text, is shown at once.
+    void this.clock.tick(seconds).then(() => {
+      if (this.planned()) this.updateBubble(false);
+      this.kick();
+    });
+    this.everySecond();
+    this.scheduleClock(this.clock.nextTickIn());
+  }
+
+  /** Ends the clock's nap when the pet woke, saw input or got a focus timer: it ticks at the next second. */
+  private wakeClock(): void {
+    if (this.clockTimer === null || this.clock.napping()) return;
+    const now = performance.now();
+    if (this.clockDue - now <= 1000) return;
+    this.scheduleClock(Math.max(1, Math.ceil((now - this.clockFrom) / 1000)));
+  }
+
   private nextTickDelay(): number {
     if (this.planned()) {
       // Awake again for the next event or where the host's plan runs out, whichever comes first.
@@ -489,6 +521,7 @@ export class PetController implements PetContext {
    * or a planned pet started thinking (its dots move) or has an earlier event.
    */
   kick(): void {
+    this.wakeClock();
     const delay = this.nextTickDelay();
     if (performance.now() + delay < this.tickDue - 1) this.schedule(delay);
   }
@@ -624,6 +657,7 @@ export class PetController implements PetContext {
     const scale = this.cursorScale > 0 ? this.cursorScale : 1;
     const at = { x: raw.x / scale, y: raw.y / scale };
     this.clock.noteInput();
+    this.wakeClock();
     const looked = this.brain.lookDirection();
     this.brain.cursor = at;
     // A planned pet sleeps between its events; its eyes follow the mouse all the same.

@@ -50,11 +50,12 @@ const Z_DRIFT = { vx: 3, vy: -4 };
 const Z_LIFE = 2.6;
 /**
  * How often the drifting Z's are drawn anew, in seconds, on a grid that starts when the pet falls
- * asleep. Z_EVERY is a whole number of it, so the Z's take the same 12 drawings every 3.6 s, each
- * with the breath in or out: 24 frames, which the host keeps, so a pet left asleep all night
- * draws and sends no new pictures.
+ * asleep. Z_EVERY is a whole number of it, so the Z's take the same 6 drawings every 3.6 s, each
+ * with the breath in or out: 12 frames, which the host keeps, so a pet left asleep all night
+ * draws and sends no new pictures. A Z steps two pixels at a time: each drawing wakes the window
+ * system, and a sleeping pet is what a user away from the desk leaves running for hours.
  */
-const Z_PACE = 0.3;
+const Z_PACE = 0.6;
 /**
  * A Z clock this far behind belongs to an earlier sleep: the next Z comes at once. Longer than a
  * planned page ever sleeps, so one that slept through a plan catches up with its Z's instead.
@@ -369,6 +370,8 @@ export class PetBrain {
     let next = Infinity;
     if (this.calm) next = this.fidgetAt;
     if (this.rest.kind === 'drowsy') next = Math.min(next, this.rest.since + DOZE_OFF);
+    // The user is back: a drowsy or sleeping pet wakes at the next tick.
+    if (this.rest.kind !== 'awake' && this.idleSeconds < 1) next = this.now;
     if (this.action !== null) next = Math.min(next, this.action.start + actionLengths[this.action.kind]);
     for (const since of this.working.values()) next = Math.min(next, since + WORK_EXPIRY);
     return next;

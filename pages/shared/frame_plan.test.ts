@@ -116,7 +116,7 @@ describe('framePlan', () => {
     expect(seen).toBeGreaterThanOrEqual(2);
   });
 
-  it("plans a sleeping pet plan after plan as a pet drawing its Z's every 0.3 s draws it", () => {
+  it("plans a sleeping pet plan after plan as a pet drawing its Z's every 0.6 s draws it", () => {
     const asleep = () => {
       const brain = new PetBrain({ random: seeded(3) });
       brain.now = 50.0123;
@@ -136,9 +136,9 @@ describe('framePlan', () => {
       expect(until).toBeGreaterThan(planned.now + 3);
       // Some three changes a second, breaths and Z's, not every pixel a Z passes; the plan covers [now, until).
       expect(steps.length / (until - planned.now)).toBeLessThan(5);
-      while (ticking.now + 0.3 < until - 1e-9) {
+      while (ticking.now + 0.6 < until - 1e-9) {
         // On the tenths exactly, as a page's clock would land there, not 1e-14 short of a breath.
-        ticking.tick(Math.round((ticking.now + 0.3) * 10) / 10 - ticking.now);
+        ticking.tick(Math.round((ticking.now + 0.6) * 10) / 10 - ticking.now);
         const shown = steps.filter((s) => s.at <= ticking.now + 1e-9).at(-1)!;
         expect(shown.key, `at ${ticking.now}`).toBe(frameKey(ticking.pose(), ticking.particles));
       }

@@ -258,6 +258,7 @@ describe('a brain left alone', () => {
     brain.blinkAt = from + 3.1;
     brain.fidgetAt = from + 9;
     if (name === 'asleep') {
+      brain.idleSeconds = 900;
       brain.rest = { kind: 'asleep' };
       brain.spawnClock.set('z', from + 8 - 1.8);
     }
@@ -304,8 +305,26 @@ describe('a brain left alone', () => {
       (b: PetBrain) => ((b.rest = { kind: 'asleep' }), b.spawnClock.set('z', 2000), b.working.set('s', 1)),
       901,
     ],
+    [
+      'asleep, the user back: now',
+      (b: PetBrain): void => {
+        b.rest = { kind: 'asleep' };
+        b.spawnClock.set('z', 0.5);
+        b.idleSeconds = 0.4;
+      },
+      1,
+    ],
+    [
+      'drowsy, the user back: now',
+      (b: PetBrain): void => {
+        b.rest = { kind: 'drowsy', since: 0.5 };
+        b.idleSeconds = 0;
+      },
+      1,
+    ],
   ] as const)('nextEventAt %s', (_name, setUp, expected) => {
     const brain = brainAt(1);
+    brain.idleSeconds = 900;
     brain.blinkAt = 2;
     brain.fidgetAt = 14;
     setUp(brain);

@@ -34,7 +34,14 @@ GtkWindowShell::GtkWindowShell(ShellHooks hooks) : m_hooks(std::move(hooks)) {
     const std::string cache = m_hooks.data_folder + "/webkit-cache";
     GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    m_context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    // WebKit reads the whole of each web process's /proc/self/smaps every 30 s to watch for memory
+    // pressure: a tenth of what a sleeping pet's page costs. Our pages are small; every two minutes
+    // is soon enough.
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(pressure, 120);
+    m_context.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                                                    "memory-pressure-settings", pressure, nullptr)));
+    webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(m_context.get(), m_hooks.page_scheme.c_str(), &on_scheme_request,
                                            this, nullptr);
