@@ -234,13 +234,19 @@ describe('napping', () => {
     ['an awake pet ticks every second', () => pet.brain.wake(), 1],
     ['a focus timer ticks every second', () => clock.startFocus(25), 1],
     ['input the pet saw ends the nap', () => clock.noteInput(), 1],
-    ['so does a reading with input the pet did not see', () => (host.lastInput = clockNow - 3000), 1],
-  ])('%s', async (_name, change, seconds) => {
+    [
+      'so does a reading with input the pet did not see',
+      async () => {
+        host.lastInput = clockNow - 3000;
+        await ticks(5);
+      },
+      1,
+    ],
+  ])('%s', async (_name, change: () => unknown, seconds) => {
     await ticks(5);
     fallAsleep();
     await ticks(5);
-    change();
-    if (host.lastInput === clockNow - 3000) await ticks(5);
+    await change();
     expect(clock.nextTickIn()).toBe(seconds);
   });
 });

@@ -481,8 +481,8 @@ export class PetController implements PetContext {
     // A page held up for longer (a stall) starts its seconds afresh instead of catching up.
     const now = performance.now();
     this.clockFrom = now - this.clockDue > 1000 ? now : this.clockDue;
-    // A planned pet's brain waits for its next event (idle time moves its rest a few seconds
-    // late at most); only a changed bubble, the focus timer's text, is shown at once.
+    // A planned pet's brain waits for its next event: a changed bubble (the focus timer's text) is
+    // shown at once, and a reading that says the user is back brings the next frame tick forward.
     void this.clock.tick(seconds).then(() => {
       if (this.planned()) this.updateBubble(false);
       this.kick();
