@@ -397,7 +397,8 @@ const shapes = ['mochi', 'dog', 'cat', 'hamster', 'rabbit', 'bear', 'chick'];
 let look = 0;
 async function sizeAndShape() {
   look += 1;
-  await debug('size', String(1 + (look % 3)));
+  // The sizes a user can choose: 2, 3 (the default) and 4.
+  await debug('size', String(2 + (look % 3)));
   await sleep(800);
   await debug('shape', shapes[look % shapes.length]);
   await sleep(800);
@@ -487,8 +488,10 @@ await Promise.all(
 phase = 'quiet';
 await x('xdotool', 'mousemove', '5', '5').catch(() => '');
 while (Date.now() < endAt && appExit === null) await sleep(1000);
-sample();
 clearInterval(sampler);
+// A closing sample only a moment after the sampler's last would weigh one tick of CPU as a
+// large share of a second.
+if (Date.now() - previous.get('at') >= sampleMs / 2) sample();
 const endInventory = appExit === null ? inventory() : null;
 
 const alive = appExit === null;

@@ -4,6 +4,7 @@
 
 #include <gdk/gdkx.h>
 #include <libsoup/soup.h>
+#include <malloc.h>
 
 namespace mochi {
 
@@ -36,9 +37,15 @@ GtkWindowShell::GtkWindowShell(ShellHooks hooks) : m_hooks(std::move(hooks)) {
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     // WebKit reads the whole of each web process's /proc/self/smaps every 30 s to watch for memory
     // pressure: a tenth of what a sleeping pet's page costs. Our pages are small; every two minutes
-    // is soon enough.
+    // is soon enough. Its limits are by default a share of the machine's memory, which a page of
+    // ours never comes near, so a page used for hours kept every cache it ever filled. Ours are
+    // sized to the pages: above 20 MB of its own memory a web process drops what it can spare at
+    // each look (a full collection, stale caches, free heap pages), above 50 MB more; none is killed.
     WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_poll_interval(pressure, 120);
+    webkit_memory_pressure_settings_set_memory_limit(pressure, 100);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.2);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
     m_context.reset(
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
                                         "memory-pressure-settings", pressure, nullptr)));
@@ -222,6 +229,9 @@ void GtkWindowShell::window_destroyed(const std::string& label) {
     g_idle_add(
         +[](gpointer data) -> gboolean {
             delete static_cast<ShellWindow*>(data);
+            // A closed companion window leaves its view's and widgets' memory free in the middle of
+            // the heap, where the allocator keeps it; hand it back while the app has nothing to do.
+            malloc_trim(0);
             return G_SOURCE_REMOVE;
         },
         gone);
