@@ -49,11 +49,12 @@ const Z_FROM = { x: 31, y: 13 };
 const Z_DRIFT = { vx: 3, vy: -4 };
 const Z_LIFE = 2.6;
 /**
- * How often the drifting Z's are drawn anew, in seconds, on a grid that starts when the pet falls
- * asleep. Z_EVERY is a whole number of it, so the Z's take the same 6 drawings every 3.6 s, each
- * with the breath in or out: 12 frames, which the host keeps, so a pet left asleep all night
- * draws and sends no new pictures. A Z steps two pixels at a time: each drawing wakes the window
- * system, and a sleeping pet is what a user away from the desk leaves running for hours.
+ * How often the drifting Z's are drawn anew, in seconds, on a grid of whole steps of brain time
+ * from the moment the pet falls asleep. Z_EVERY is a whole number of it, so the Z's take the
+ * same 6 drawings every 3.6 s, each with the breath in or out: 12 frames, which the host keeps,
+ * so a pet left asleep all night draws and sends no new pictures. A Z steps two pixels at a time:
+ * each drawing wakes the window system, and a sleeping pet is what a user away from the desk
+ * leaves running for hours.
  */
 const Z_PACE = 0.6;
 /**
@@ -490,8 +491,10 @@ export class PetBrain {
   private spawnZs(t: number): void {
     let last = this.spawnClock.get('z') ?? -Infinity;
     if (t - last > Z_STALE) {
-      this.zSince = t;
-      last = t - Z_EVERY;
+      // The night's grid lies on whole steps of brain time, as the sleeping breaths do: a breath
+      // then changes the picture only when a Z steps anyway. The first Z rises on the grid.
+      this.zSince = Math.ceil(t / Z_PACE - 1e-9) * Z_PACE;
+      last = this.zSince - Z_EVERY;
     }
     while (last + Z_EVERY <= t + 1e-9) {
       last += Z_EVERY;

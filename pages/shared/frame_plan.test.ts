@@ -150,6 +150,21 @@ describe('framePlan', () => {
     expect(planned.zCount).toBe(ticking.zCount);
   });
 
+  it('draws a breath of a sleeping pet together with a Z step, however odd the moment it fell asleep', () => {
+    const brain = new PetBrain({ random: seeded(4) });
+    brain.now = 70.0131;
+    brain.idleSeconds = 900;
+    brain.rest = { kind: 'drowsy', since: 65.9 };
+    brain.tick(0.4641);
+    expect(brain.asleep).toBe(true);
+    brain.tick(1.3);
+    const { steps } = framePlan(brain);
+    const gaps = steps.slice(1).map((s, i) => s.at - steps[i]!.at);
+    // One picture every 0.6 s: a breath between two Z steps would be a third one each 1.2 s.
+    expect(gaps.length).toBeGreaterThan(10);
+    expect(Math.min(...gaps.slice(1))).toBeGreaterThan(0.6 - 1e-6);
+  });
+
   it('repeats a night in a few frames, however late the page wakes for its next plan', () => {
     const brain = new PetBrain({ random: seeded(5) });
     brain.now = 1000.0457;
