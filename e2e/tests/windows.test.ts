@@ -1,5 +1,6 @@
 // The play and settings windows opened from a page: one of each, raised and switched when open,
 // and tab names that cannot reach the address or the tab script uncleaned.
+import { readdirSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { MochiApp, withPrefs } from '../lib/app';
 import { waitFor, XSession } from '../lib/session';
@@ -14,6 +15,24 @@ async function windowsTitled(title: string): Promise<string[]> {
 
 async function activeTitle(): Promise<string> {
   return (await session.x('xdotool', 'getactivewindow', 'getwindowname')).trim();
+}
+
+/** The app's web processes, and its IPC receive threads (one for each process it talks to). */
+function webKitLoad(pid: number): { webProcesses: number; receiveThreads: number } {
+  let webProcesses = 0;
+  for (const name of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const [, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(ppid) === pid && stat.includes('(WebKitWebProc')) webProcesses += 1;
+    } catch {
+      // ended while we looked
+    }
+  }
+  const receiveThreads = readdirSync(`/proc/${pid}/task`).filter((t) =>
+    readFileSync(`/proc/${pid}/task/${t}/comm`, 'utf8').startsWith('ReceiveQueue'),
+  ).length;
+  return { webProcesses, receiveThreads };
 }
 
 beforeAll(async () => {
@@ -114,5 +133,28 @@ describe('open_settings', () => {
     await waitFor(async () => (await windowsTitled(title)).length === 1, 'the settings window back');
     await waitFor(async () => (await activeTitle()) === title, 'the settings window focused');
     expect(await app.page('settings', 'return location.href')).toBe('mochi://localhost/settings.html');
+  });
+});
+
+describe('the companion windows', () => {
+  it("run in the pet page's web process, so opening and closing them starts and ends none", async () => {
+    const before = webKitLoad(app.pid);
+    expect(before.webProcesses).toBe(1);
+    for (let round = 0; round < 2; round++) {
+      for (const [command, label, title] of [
+        ['open_settings', 'settings', '모찌 설정'],
+        ['open_play', 'play', '모찌 놀이'],
+      ] as const) {
+        await app.command('pet', command, command === 'open_play' ? { tab: 'dice' } : {});
+        await waitFor(
+          () => app.page<boolean>(label, 'return document.readyState === "complete"').catch(() => false),
+          `the ${label} page`,
+        );
+        expect(webKitLoad(app.pid)).toEqual(before);
+        for (const id of await windowsTitled(title)) await session.x('xdotool', 'windowclose', id);
+        await waitFor(async () => (await windowsTitled(title)).length === 0, `the ${label} window to close`);
+      }
+    }
+    expect(webKitLoad(app.pid)).toEqual(before);
   });
 });

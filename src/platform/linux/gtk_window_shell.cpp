@@ -184,9 +184,20 @@ WebKitWebView* GtkWindowShell::make_view(const std::string& label) {
         FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr));
     GObjectPtr<WebKitWebsitePolicies> policies(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
-                                              "user-content-manager", content.get(), "settings",
-                                              settings.get(), "website-policies", policies.get(), nullptr));
+    // The companion pages run in the pet page's web process. Given a process each, every window
+    // opened launched one and ended it again, and now and then WebKit kept the receive thread and
+    // eventfd of one such ended process for good; sharing also opens a window sooner and spares a
+    // process's memory while it is open.
+    WebKitWebView* related = nullptr;
+    for (const auto& [other, window] : m_windows)
+        if (window->kind() == WindowKind::Pet) related = window->view();
+    auto* view =
+        WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                               "user-content-manager", content.get(), "settings",
+                                               settings.get(), "website-policies", policies.get(), nullptr)
+                                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
+                                               "user-content-manager", content.get(), "settings",
+                                               settings.get(), "website-policies", policies.get(), nullptr));
     g_signal_connect_data(
         content.get(), "script-message-with-reply-received::mochi", G_CALLBACK(&on_message),
         new MessageSource{this, label, view},

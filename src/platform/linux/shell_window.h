@@ -27,6 +27,7 @@ class ShellWindow {
     const std::string& label() const { return m_label; }
     GtkWindow* window() const { return m_window; }
     WebKitWebView* view() const { return m_view; }
+    WindowKind kind() const { return m_kind; }
 
     void make_pet_panel();
     void deliver(std::string_view event, const Json& payload);
