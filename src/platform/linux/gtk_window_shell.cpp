@@ -191,13 +191,10 @@ WebKitWebView* GtkWindowShell::make_view(const std::string& label) {
     WebKitWebView* related = nullptr;
     for (const auto& [other, window] : m_windows)
         if (window->kind() == WindowKind::Pet) related = window->view();
-    auto* view =
-        WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                               "user-content-manager", content.get(), "settings",
-                                               settings.get(), "website-policies", policies.get(), nullptr)
-                                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
-                                               "user-content-manager", content.get(), "settings",
-                                               settings.get(), "website-policies", policies.get(), nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",
+                                              related ? G_OBJECT(related) : G_OBJECT(m_context.get()),
+                                              "user-content-manager", content.get(), "settings",
+                                              settings.get(), "website-policies", policies.get(), nullptr));
     g_signal_connect_data(
         content.get(), "script-message-with-reply-received::mochi", G_CALLBACK(&on_message),
         new MessageSource{this, label, view},
