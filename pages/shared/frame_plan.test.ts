@@ -87,6 +87,16 @@ describe('framePlan', () => {
   function seeded(seed: number): () => number {
     return () => (seed = (seed * 16807) % 2147483647) / 2147483647;
   }
+
+  /** A long-idle pet, drowsy since `since`, ticked once `dt` after `now`: asleep from that tick on. */
+  function fallenAsleep(seed: number, now: number, since: number, dt: number): PetBrain {
+    const brain = new PetBrain({ random: seeded(seed) });
+    brain.now = now;
+    brain.idleSeconds = 900;
+    brain.rest = { kind: 'drowsy', since };
+    brain.tick(dt);
+    return brain;
+  }
   function awakeBrain(): PetBrain {
     const brain = new PetBrain({ random: seeded(7) });
     brain.now = 20.1;
@@ -117,14 +127,7 @@ describe('framePlan', () => {
   });
 
   it("plans a sleeping pet plan after plan as a pet drawing its Z's every 0.6 s draws it", () => {
-    const asleep = () => {
-      const brain = new PetBrain({ random: seeded(3) });
-      brain.now = 50.0123;
-      brain.idleSeconds = 900;
-      brain.rest = { kind: 'drowsy', since: 45.9 };
-      brain.tick(0.3877); // falls asleep at 50.4: the first Z rises at once
-      return brain;
-    };
+    const asleep = () => fallenAsleep(3, 50.0123, 45.9, 0.3877); // at 50.4: the first Z rises at once
     const planned = asleep();
     const ticking = asleep();
     expect(planned.particles.map((p) => p.kind)).toEqual(['zSmall']);
@@ -151,11 +154,7 @@ describe('framePlan', () => {
   });
 
   it('draws a breath of a sleeping pet together with a Z step, however odd the moment it fell asleep', () => {
-    const brain = new PetBrain({ random: seeded(4) });
-    brain.now = 70.0131;
-    brain.idleSeconds = 900;
-    brain.rest = { kind: 'drowsy', since: 65.9 };
-    brain.tick(0.4641);
+    const brain = fallenAsleep(4, 70.0131, 65.9, 0.4641);
     expect(brain.asleep).toBe(true);
     brain.tick(1.3);
     const { steps } = framePlan(brain);
@@ -166,11 +165,7 @@ describe('framePlan', () => {
   });
 
   it('repeats a night in a few frames, however late the page wakes for its next plan', () => {
-    const brain = new PetBrain({ random: seeded(5) });
-    brain.now = 1000.0457;
-    brain.idleSeconds = 900;
-    brain.rest = { kind: 'drowsy', since: 990 };
-    brain.tick(0.05);
+    const brain = fallenAsleep(5, 1000.0457, 990, 0.05);
     const late = seeded(9);
     const keys = new Set<string>();
     // An hour asleep, the page waking up to 40 ms after each plan's end (timers are late).
