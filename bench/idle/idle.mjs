@@ -7,6 +7,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { processTree } from '../lib/processes.mjs';
+import { findWindow } from '../lib/windows.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const build = process.env.MOCHI_BUILD_DIR ?? join(root, 'build/ci');
@@ -88,14 +89,7 @@ const app = spawn(join(build, 'mochi'), [], {
   stdio: 'ignore',
 });
 const floor = spawn(join(build, 'bench/startup/bench_gtk_floor'), ['stay'], { stdio: 'ignore' });
-const petShown = () => {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^모찌$'], { encoding: 'utf8' }).trim() !== '';
-  } catch {
-    return false;
-  }
-};
-while (!petShown()) await sleep(100);
+await findWindow(['--name', '^모찌$'], 60_000);
 await sleep(warm * 1000);
 
 const pids = processTree(app.pid);
@@ -125,7 +119,7 @@ line('anonymous memory:', [
 line('bare GTK window (floor):', [['anonymous', mib(anonymousMiB(floor.pid))]]);
 
 // The mouse sweeping back and forth across the pet.
-const geometry = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^모찌$', 'getwindowgeometry', '--shell'], {
+const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', await findWindow(['--name', '^모찌$'])], {
   encoding: 'utf8',
 });
 const value = (name) => Number(new RegExp(`${name}=(-?\\d+)`).exec(geometry)?.[1]);

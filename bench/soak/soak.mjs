@@ -21,6 +21,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { processTree } from '../lib/processes.mjs';
+import { findWindow, searchWindows } from '../lib/windows.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const build = process.env.MOCHI_BUILD_DIR ?? join(root, 'build/ci');
@@ -234,7 +235,7 @@ let petRect = { x: 0, y: 0, w: 0, h: 0 };
 let unit = 3;
 
 async function refreshPet() {
-  pet = (await x('xdotool', 'search', '--onlyvisible', '--name', '^모찌$')).trim().split('\n')[0];
+  pet = await findWindow(['--name', '^모찌$']);
   const text = await x('xwininfo', '-id', pet);
   const value = (label) => Number(new RegExp(`${label}:\\s*(-?\\d+)`).exec(text)?.[1]);
   petRect = {
@@ -360,10 +361,7 @@ async function companionWindow(command, label) {
   // Any process of the app's tree: under a wrapper (a profiler) the UI is not app.pid itself.
   const listWindows = async () => {
     const found = [];
-    for (const pid of processTree(app.pid)) {
-      const out = await x('xdotool', 'search', '--onlyvisible', '--pid', String(pid)).catch(() => '');
-      found.push(...out.split('\n').filter(Boolean));
-    }
+    for (const pid of processTree(app.pid)) found.push(...(await searchWindows(['--pid', String(pid)])));
     return found;
   };
   const before = new Set(await listWindows());
@@ -416,11 +414,7 @@ async function perch() {
         stdio: 'ignore',
       },
     );
-    perchId = await waitFor(
-      async () =>
-        (await x('xdotool', 'search', '--onlyvisible', '--name', '^soak-perch$')).trim().split('\n')[0],
-      'the window to perch on',
-    ).catch(() => '');
+    perchId = await findWindow(['--name', '^soak-perch$']).catch(() => '');
   }
   if (!perchId) return skip('perching', 'no window to perch on');
   await x('xdotool', 'windowactivate', '--sync', perchId).catch(() => '');

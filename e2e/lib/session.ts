@@ -63,11 +63,20 @@ export class XSession {
 
   /** Runs an X tool (xdotool, xprop, ...) on this display and yields its standard output. */
   async x(command: string, ...args: string[]): Promise<string> {
-    const { stdout } = await run(command, args, {
-      env: this.env,
-      encoding: 'utf8',
-    });
-    return stdout;
+    // xdotool's search lists the windows and then asks about each: one destroyed in between (a
+    // closing window, a menu, a tooltip) ends the search with a BadWindow error, so it is asked
+    // again.
+    const search = command === 'xdotool' && args[0] === 'search';
+    for (let attempt = 1; ; attempt++) {
+      try {
+        const { stdout } = await run(command, args, { env: this.env, encoding: 'utf8' });
+        return stdout;
+      } catch (error) {
+        const raced = search && String((error as { stderr?: string }).stderr ?? '').includes('X Error');
+        if (!raced || attempt >= 20) throw error;
+        await sleep(50);
+      }
+    }
   }
 
   async stop(): Promise<void> {
