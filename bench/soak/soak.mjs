@@ -246,6 +246,14 @@ async function refreshPet() {
   };
 }
 
+/**
+ * Moves the pointer, kept on the screen: the pet may stand at the left edge, and xdotool reads a
+ * negative coordinate as an option and fails.
+ */
+async function pointTo(px, py) {
+  await x('xdotool', 'mousemove', String(Math.max(0, px)), String(Math.max(0, py)));
+}
+
 /** The middle of the figure: it stands at the bottom of the window. */
 function body() {
   return {
@@ -258,25 +266,20 @@ async function mousePass() {
   await refreshPet();
   const { y } = body();
   for (let i = 0; i <= 16; i++) {
-    await x(
-      'xdotool',
-      'mousemove',
-      String(petRect.x - 40 + Math.round(((petRect.w + 80) * i) / 16)),
-      String(y),
-    );
+    await pointTo(petRect.x - 40 + Math.round(((petRect.w + 80) * i) / 16), y);
     await sleep(30);
   }
-  await x('xdotool', 'mousemove', '20', '20');
+  await pointTo(20, 20);
 }
 
 async function rub() {
   await refreshPet();
   const { x: cx, y } = body();
   for (let i = 0; i < 16; i++) {
-    await x('xdotool', 'mousemove', String(cx + (i % 2 === 0 ? -18 : 18)), String(y + (i % 3) * 4));
+    await pointTo(cx + (i % 2 === 0 ? -18 : 18), y + (i % 3) * 4);
     await sleep(45);
   }
-  await x('xdotool', 'mousemove', '20', '20');
+  await pointTo(20, 20);
 }
 
 let dragLeft = true;
@@ -285,20 +288,19 @@ async function drag() {
   const from = body();
   const dx = dragLeft ? -160 : 160;
   dragLeft = !dragLeft;
-  await x('xdotool', 'mousemove', String(from.x), String(from.y));
+  await pointTo(from.x, from.y);
   await sleep(150);
   await x('xdotool', 'mousedown', '1');
-  for (let i = 1; i <= 10; i++) {
-    await x(
-      'xdotool',
-      'mousemove',
-      String(from.x + Math.round((dx * i) / 10)),
-      String(from.y - (i < 5 ? i * 6 : (10 - i) * 6)),
-    );
-    await sleep(40);
+  try {
+    for (let i = 1; i <= 10; i++) {
+      await pointTo(from.x + Math.round((dx * i) / 10), from.y - (i < 5 ? i * 6 : (10 - i) * 6));
+      await sleep(40);
+    }
+  } finally {
+    // A button left down would turn every later pass into a drag.
+    await x('xdotool', 'mouseup', '1');
   }
-  await x('xdotool', 'mouseup', '1');
-  await x('xdotool', 'mousemove', '20', '20');
+  await pointTo(20, 20);
 }
 
 async function keys() {
