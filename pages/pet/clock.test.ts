@@ -184,6 +184,31 @@ describe('counting', () => {
     expect(pet.stats.today.presentSeconds).toBe(1);
     expect(clock.tickNumber).toBe(4);
   });
+
+  it('seconds wait at most ten minutes for a reading, and count as that reading would have', async () => {
+    // The user left 15 s ago; then the host cannot tell the idle time for a while.
+    async function outage(seconds: number) {
+      clockNow = new Date('2026-03-04T15:00:00').getTime();
+      ({ pet } = fakePet(newActivityStats()));
+      clock = new ActivityClock(pet, host, () => clockNow);
+      clock.rollDay();
+      host.failIdle = false;
+      host.lastInput = clockNow - 15_000;
+      await ticks(1);
+      host.failIdle = true;
+      await ticks(seconds);
+      const during = pet.stats.today.presentSeconds;
+      host.failIdle = false;
+      await ticks(5);
+      return { during, after: { ...pet.stats.today } };
+    }
+    const short = await outage(300);
+    const long = await outage(3600);
+    expect(short.during).toBe(1);
+    expect(long.during).toBeGreaterThan(100);
+    expect(long.after).toEqual(short.after);
+    expect(long.after).toMatchObject({ presentSeconds: 132, activeSeconds: 12 });
+  });
 });
 
 describe('napping', () => {

@@ -74,6 +74,11 @@ export class ActivityClock {
   private reading: IdleReading | null = null;
   /** Ticks since that reading, counted once the next reading says what they were. */
   private uncounted: number[] = [];
+  /**
+   * A host that cannot tell the idle time for long would make that list grow for as long: past
+   * ten minutes the oldest second is counted by the last reading, the best guess there is.
+   */
+  private static readonly UNCOUNTED_MAX = 600;
   /** The pet saw the mouse move or a key since the last reading. */
   private inputSeen = false;
 
@@ -144,14 +149,14 @@ export class ActivityClock {
     const t = this.now();
     for (let s = Math.max(1, Math.floor(seconds)) - 1; s >= 1; s--) {
       this.tickNumber++;
-      this.uncounted.push(t - s * 1000);
+      this.keepUncounted(t - s * 1000);
     }
     const n = ++this.tickNumber;
     try {
       if (!this.askNow(n, t)) {
         const reading = this.reading!;
         brain.idleSeconds = reading.idle + (t - reading.at) / 1000;
-        this.uncounted.push(t);
+        this.keepUncounted(t);
         this.timerStep();
         this.pet.maybeStartTrip();
         return;
@@ -199,6 +204,16 @@ export class ActivityClock {
       this.pet.maybeStartTrip();
     } catch {
       // A failing host call ends this tick; the next one starts afresh.
+    }
+  }
+
+  /** A second to count at the next reading; past the limit the oldest is counted now. */
+  private keepUncounted(at: number): void {
+    this.uncounted.push(at);
+    const reading = this.reading;
+    while (reading !== null && this.uncounted.length > ActivityClock.UNCOUNTED_MAX) {
+      const oldest = this.uncounted.shift()!;
+      this.countSecond(reading.idle + Math.max(0, oldest - reading.at) / 1000);
     }
   }
 
