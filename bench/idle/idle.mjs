@@ -119,9 +119,8 @@ line('anonymous memory:', [
 line('bare GTK window (floor):', [['anonymous', mib(anonymousMiB(floor.pid))]]);
 
 // The mouse sweeping back and forth across the pet.
-const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', await findWindow(['--name', '^모찌$'])], {
-  encoding: 'utf8',
-});
+const petWindow = await findWindow(['--name', '^모찌$']);
+const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', petWindow], { encoding: 'utf8' });
 const value = (name) => Number(new RegExp(`${name}=(-?\\d+)`).exec(geometry)?.[1]);
 const [wx, wy, ww, wh] = [value('X'), value('Y'), value('WIDTH'), value('HEIGHT')];
 const sweep = async (stop) => {
@@ -139,7 +138,12 @@ line('mouse moving over the pet:', [
   ['total', pct(sum(overCpu.values()))],
 ]);
 
-await relay(home, 'start', { session_id: 'bench', cwd: '/tmp/bench', hook_event_name: 'UserPromptSubmit', prompt: 'x' });
+await relay(home, 'start', {
+  session_id: 'bench',
+  cwd: '/tmp/bench',
+  hook_event_name: 'UserPromptSubmit',
+  prompt: 'x',
+});
 await sleep(1000);
 const workCpu = await measure(pids, active);
 line('agent working (thinking dots):', [

@@ -35,7 +35,13 @@ async function startupOnce(home) {
   const debug = join(home, 'debug');
   rmSync(debug, { recursive: true, force: true });
   mkdirSync(debug, { recursive: true });
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: '', MOCHI_DEBUG_DIR: debug, MOCHI_TEST_CONTROL: '1' };
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: '',
+    MOCHI_DEBUG_DIR: debug,
+    MOCHI_TEST_CONTROL: '1',
+  };
   const started = Date.now();
   const child = spawn(join(build, 'mochi'), [], { env, stdio: 'ignore' });
   const exited = new Promise((r) => child.once('exit', r));
@@ -72,6 +78,8 @@ for (let i = 0; i < runs; i++) {
 rmSync(home, { recursive: true, force: true });
 const m = median(mochi);
 const f = median(floor);
-console.log(`startup to first pet frame: median ${m.toFixed(0)} ms over ${runs} runs (${mochi.map((x) => x.toFixed(0)).join(', ')})`);
+console.log(
+  `startup to first pet frame: median ${m.toFixed(0)} ms over ${runs} runs (${mochi.map((x) => x.toFixed(0)).join(', ')})`,
+);
 console.log(`bare GTK window first frame (floor): median ${f.toFixed(0)} ms`);
 console.log(`ratio: ${(m / f).toFixed(2)}x the floor; goal <= 600 ms: ${m <= 600 ? 'met' : 'NOT met'}`);

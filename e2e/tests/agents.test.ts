@@ -9,7 +9,9 @@ import { buildDir, XSession } from '../lib/session';
 const mochi = join(buildDir, 'mochi');
 const stale = {
   hooks: {
-    Stop: [{ hooks: [{ type: 'command', command: '/old/place/mochi --mochi-hook claude stop', timeout: 5 }] }],
+    Stop: [
+      { hooks: [{ type: 'command', command: '/old/place/mochi --mochi-hook claude stop', timeout: 5 }] },
+    ],
   },
 };
 const codexUntouched = '{"hooks": {}}\n';

@@ -32,7 +32,8 @@ afterAll(async () => {
   await session?.stop();
 });
 
-const received = (name: string) => app.page<unknown[]>('pet', `return window.__got[${JSON.stringify(name)}] ?? []`);
+const received = (name: string) =>
+  app.page<unknown[]>('pet', `return window.__got[${JSON.stringify(name)}] ?? []`);
 
 function relay(agent: string, event: string, payloadFile: string): Promise<void> {
   return new Promise((resolve, reject) => {
@@ -55,7 +56,14 @@ describe('agent hook events', () => {
     }, 'two agent events');
     expect(events).toEqual([
       { agent: 'claude', detail: null, project: '...', session: 'abc123', signal: 'start', title: null },
-      { agent: 'claude', detail: 'rate_limit', project: '...', session: 'abc123', signal: 'error', title: null },
+      {
+        agent: 'claude',
+        detail: 'rate_limit',
+        project: '...',
+        session: 'abc123',
+        signal: 'error',
+        title: null,
+      },
     ]);
   });
 
@@ -116,7 +124,10 @@ describe('probes', () => {
         stdio: 'ignore',
       });
       const rects = await waitFor(async () => {
-        const got = await app.command<{ x: number; y: number; w: number; h: number }[]>('pet', 'front_windows');
+        const got = await app.command<{ x: number; y: number; w: number; h: number }[]>(
+          'pet',
+          'front_windows',
+        );
         return Array.isArray(got) && got.length === 1 ? got : null;
       }, 'the other window');
       expect(rects[0].w).toBeGreaterThanOrEqual(400);
@@ -126,7 +137,10 @@ describe('probes', () => {
     } finally {
       other?.kill();
     }
-    await waitFor(async () => (await app.command('pet', 'fullscreen_active')) === false, 'full screen to end');
+    await waitFor(
+      async () => (await app.command('pet', 'fullscreen_active')) === false,
+      'full screen to end',
+    );
     expect(await app.command('pet', 'screen_off')).toBe(false);
   });
 });
