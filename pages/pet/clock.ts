@@ -5,6 +5,7 @@ import {
   BREAK_AFTER,
   countToday,
   focusTimer,
+  idleAfter,
   idleBetween,
   SPARSE_IDLE,
   greetingSlot,
@@ -213,7 +214,7 @@ export class ActivityClock {
     const reading = this.reading;
     while (reading !== null && this.uncounted.length > ActivityClock.UNCOUNTED_MAX) {
       const oldest = this.uncounted.shift()!;
-      this.countSecond(reading.idle + Math.max(0, oldest - reading.at) / 1000);
+      this.countSecond(idleAfter(reading, oldest));
     }
   }
 

@@ -53,6 +53,11 @@ export interface IdleReading {
 /** Past this many idle seconds the clock asks the host only every few seconds. */
 export const SPARSE_IDLE = 10;
 
+/** The idle seconds at `t`, grown on from a reading with no input since. */
+export function idleAfter(reading: IdleReading, t: number): number {
+  return reading.idle + Math.max(0, t - reading.at) / 1000;
+}
+
 /**
  * The idle seconds at `t` between two readings: from the last input the later reading implies
  * on, counted from that input; before it, grown on from the earlier reading.
@@ -60,7 +65,7 @@ export const SPARSE_IDLE = 10;
 export function idleBetween(t: number, before: IdleReading | null, after: IdleReading): number {
   const lastInput = after.at - after.idle * 1000;
   if (t >= lastInput || before === null) return Math.max(0, (t - lastInput) / 1000);
-  return before.idle + Math.max(0, t - before.at) / 1000;
+  return idleAfter(before, t);
 }
 
 /** Seconds at the desk: reset after 5 idle minutes, grows while active within the last minute. */
