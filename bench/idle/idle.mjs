@@ -88,8 +88,10 @@ const app = spawn(join(build, 'mochi'), [], {
   env: { ...process.env, HOME: home, XDG_DATA_HOME: '' },
   stdio: 'ignore',
 });
-const floor = spawn(join(build, 'bench/startup/bench_gtk_floor'), ['stay'], { stdio: 'ignore' });
-await findWindow(['--name', '^모찌$'], 60_000);
+const floor = spawn(join(build, 'bench/startup/bench_gtk_floor'), ['stay'], {
+  stdio: 'ignore',
+});
+const petWindow = await findWindow(['--name', '^모찌$'], 60_000);
 await sleep(warm * 1000);
 
 const pids = processTree(app.pid);
@@ -119,7 +121,6 @@ line('anonymous memory:', [
 line('bare GTK window (floor):', [['anonymous', mib(anonymousMiB(floor.pid))]]);
 
 // The mouse sweeping back and forth across the pet.
-const petWindow = await findWindow(['--name', '^모찌$']);
 const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', petWindow], { encoding: 'utf8' });
 const value = (name) => Number(new RegExp(`${name}=(-?\\d+)`).exec(geometry)?.[1]);
 const [wx, wy, ww, wh] = [value('X'), value('Y'), value('WIDTH'), value('HEIGHT')];
